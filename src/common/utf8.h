@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+struct DecodedRune {
+    char32_t codepoint;
+    size_t length;  // bytes consumed; 1 for an invalid byte
+    bool valid;
+};
+
+// Decodes one UTF-8 sequence at `pos` (pos < text.size()). Overlong forms, surrogates and
+// values above U+10FFFF are invalid, as is a truncated sequence.
+DecodedRune decodeUtf8(std::string_view text, size_t pos);
+
+void appendUtf8(std::string& out, char32_t codepoint);
+
+}  // namespace tarn

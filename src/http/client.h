@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "common/result.h"
+#include "http/cookie_jar.h"
+#include "http/message.h"
+#include "http/transport.h"
+
+namespace tarn::http {
+
+// One hop of a send: the answer, and when it is a redirect that the client would follow,
+// the request prepared for the new location (method, body and headers by the redirect rules).
+struct Hop {
+    Response response;
+    std::optional<Request> redirect;
+};
+
+// The HTTP client: cookies from the jar are added before and stored after every hop;
+// redirects are followed up to 10. Failures below the HTTP status come back as
+// `Get "URL": cause` / `Post "URL": cause`.
+class Client {
+public:
+    Client(Transport& transport, CookieJar& jar);
+
+    Result<Response> send(Request request);
+
+    // Sends exactly one hop (cookies in and out) and reports the prepared redirect instead of
+    // following it. Used by callers that count redirects themselves.
+    Result<Hop> sendHop(Request request);
+
+    // Error text for a failure of `request` below the HTTP status: Method "URL": cause.
+    static Error requestError(const Request& request, std::string_view cause);
+
+private:
+    Transport& transport_;
+    CookieJar& jar_;
+};
+
+}  // namespace tarn::http
