@@ -20,7 +20,7 @@ class IniBuilder {
     void addLine(std::string_view raw) {
         const std::string_view line = trimSpace(raw);
         if (line.empty() || line[0] == ';' || line[0] == '#') return;
-        // A lone "[" both begins and ends with a bracket but encloses nothing: not a header.
+        // A header holds both brackets, so a lone "[" or "]" is never one.
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             openSection(trimSpace(line.substr(1, line.size() - 2)));
             return;
