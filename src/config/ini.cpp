@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/line_scanner.h"
 #include "config/os_error.h"
 #include "config/space.h"
 
@@ -42,13 +41,6 @@ class IniBuilder {
     iniSection* current_ = nullptr;  // std::map keeps element addresses stable
 };
 
-Result<iniFile> readINI(const ChunkReader& read) {
-    IniBuilder builder;
-    auto scanned = scanLines(read, [&](std::string_view line) { builder.addLine(line); });
-    if (!scanned) return std::unexpected(scanned.error());
-    return builder.take();
-}
-
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -71,6 +63,13 @@ Result<size_t> readRetrying(int fd, std::span<char> buffer) {
 }
 
 }  // namespace
+
+Result<iniFile> readINI(const ChunkReader& read) {
+    IniBuilder builder;
+    auto scanned = scanLines(read, [&](std::string_view line) { builder.addLine(line); });
+    if (!scanned) return std::unexpected(scanned.error());
+    return builder.take();
+}
 
 Result<iniFile> loadINI(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
