@@ -28,7 +28,7 @@ NamedWord splitName(std::string_view name) {
 }
 
 // Stores one option's value; the refusal line when the value is not accepted.
-std::optional<std::string> assign(const OptionSpec& option, std::string_view value,
+std::optional<std::string> assign(const OptionDefinition& option, std::string_view value,
                                   Options& options) {
     const std::string name(option.name);
     switch (option.kind) {
@@ -73,7 +73,7 @@ ParseOutcome parseOptions(const std::vector<std::string>& args) {
             return refused("bad flag syntax: " + word);
         }
         const NamedWord named = splitName(rest);
-        const OptionSpec* option = findOption(named.name);
+        const OptionDefinition* option = findOption(named.name);
         if (option == nullptr) {
             if (named.name == "h" || named.name == "help") return help();
             return refused("flag provided but not defined: -" + std::string(named.name));

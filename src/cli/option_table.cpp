@@ -5,7 +5,7 @@
 namespace tarn::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 8> kOptions{{
+constexpr std::array<OptionDefinition, 8> kOptions{{
     {"config", OptionKind::Text, "Путь до файла конфигурации (права 600, обязателен)",
      &Options::config},
     {"id", OptionKind::Integer, "ID правила (обязателен)", nullptr},
@@ -22,9 +22,9 @@ constexpr std::array<OptionSpec, 8> kOptions{{
 
 }  // namespace
 
-std::span<const OptionSpec> optionTable() { return kOptions; }
+std::span<const OptionDefinition> optionTable() { return kOptions; }
 
-const OptionSpec* findOption(std::string_view name) {
+const OptionDefinition* findOption(std::string_view name) {
     for (const auto& option : kOptions) {
         if (option.name == name) return &option;
     }

@@ -10,7 +10,7 @@ namespace tarn::cli {
 
 enum class OptionKind { Text, Integer, Boolean };
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string_view name;
     OptionKind kind;
     std::string_view help;
@@ -18,8 +18,8 @@ struct OptionSpec {
 };
 
 // The options in the order in which they are defined.
-std::span<const OptionSpec> optionTable();
+std::span<const OptionDefinition> optionTable();
 
-const OptionSpec* findOption(std::string_view name);
+const OptionDefinition* findOption(std::string_view name);
 
 }  // namespace tarn::cli

@@ -22,15 +22,16 @@ std::string_view typeWord(OptionKind kind) {
 }  // namespace
 
 std::string usageListing(std::string_view programName) {
-    std::vector<const OptionSpec*> sorted;
+    std::vector<const OptionDefinition*> sorted;
     for (const auto& option : optionTable()) sorted.push_back(&option);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const OptionSpec* a, const OptionSpec* b) { return a->name < b->name; });
+    std::sort(
+        sorted.begin(), sorted.end(),
+        [](const OptionDefinition* a, const OptionDefinition* b) { return a->name < b->name; });
 
     std::string out = "Usage of ";
     out.append(programName);
     out += ":\n";
-    for (const OptionSpec* option : sorted) {
+    for (const OptionDefinition* option : sorted) {
         out += "  -";
         out.append(option->name);
         out.append(typeWord(option->kind));
