@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rule/document.h"
+#include "rule/filter.h"
 #include "rule/members.h"
 #include "rule/target_tables.h"
 
@@ -51,12 +52,9 @@ Status addEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string
 
 Status deleteEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string& type,
                    const std::string& address) {
-    nlohmann::json result = nlohmann::json::array();
-    if (senders != nullptr) {
-        for (auto& element : *senders)
-            if (!isEntry(element, type, address)) result.push_back(std::move(element));
-    }
-    return setSenderArray(rule, std::move(result));
+    auto kept = keptSenders(
+        senders, [&](const nlohmann::json& element) { return !isEntry(element, type, address); });
+    return setSenderArray(rule, std::move(kept));
 }
 
 }  // namespace

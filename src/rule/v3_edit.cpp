@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rule/document.h"
+#include "rule/filter.h"
 #include "rule/members.h"
 #include "rule/target_tables.h"
 
@@ -85,17 +86,13 @@ bool keepGroup(nlohmann::json& group, const nlohmann::json& addresses, const std
 
 Status deleteAddress(nlohmann::json& rule, nlohmann::json* senders, const std::string& key,
                      const std::string& address) {
-    nlohmann::json result = nlohmann::json::array();
-    if (senders != nullptr) {
-        for (auto& element : *senders) {
-            if (auto* addresses = memberList(element, key)) {
-                removeAddress(*addresses, address);
-                if (!keepGroup(element, *addresses, key)) continue;
-            }
-            result.push_back(std::move(element));
-        }
-    }
-    return setSenderArray(rule, std::move(result));
+    auto kept = keptSenders(senders, [&](nlohmann::json& element) {
+        auto* addresses = memberList(element, key);
+        if (addresses == nullptr) return true;
+        removeAddress(*addresses, address);
+        return keepGroup(element, *addresses, key);
+    });
+    return setSenderArray(rule, std::move(kept));
 }
 
 }  // namespace
