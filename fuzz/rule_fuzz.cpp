@@ -1,0 +1,279 @@
+// Runs one sender edit on an arbitrary JSON tree and checks that it never throws, that an add
+// keeps every element it does not extend, and that a delete loses no string but the address and
+// no element but the matching groups or entries.
+//
+// Input: one byte of switches, then a length byte and that many bytes of address, a length byte
+// and that many bytes of description, then the JSON text of the rule.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "rule/document.h"
+#include "rule/legacy_edit.h"
+#include "rule/v3_edit.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Input {
+    std::string kind;
+    std::string action;
+    bool descFlag = false;
+    bool otherLayout = false;
+    std::string address;
+    std::string desc;
+    json rule;
+};
+
+[[noreturn]] void fault() { __builtin_trap(); }
+
+void require(bool condition) {
+    if (!condition) fault();
+}
+
+// Copying and comparing trees recurses, so deep documents are left out of the run.
+bool shallowEnough(const uint8_t* data, size_t size) {
+    size_t opened = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] == '[' || data[i] == '{') ++opened;
+    return opened <= 256;
+}
+
+bool takeText(const uint8_t*& data, size_t& size, std::string& out) {
+    if (size == 0) return false;
+    const size_t length = data[0] % 16;
+    if (size < 1 + length) return false;
+    out.assign(reinterpret_cast<const char*>(data + 1), length);
+    data += 1 + length;
+    size -= 1 + length;
+    return true;
+}
+
+bool decode(const uint8_t* data, size_t size, Input& in) {
+    if (size < 1) return false;
+    const uint8_t switches = data[0];
+    static const char* const actions[] = {"add", "delete", "add", "remove"};
+    in.kind = (switches & 0x20) ? "mail" : (switches & 1) ? "ip" : "email";
+    in.action = actions[(switches >> 1) & 3];
+    in.descFlag = (switches & 0x08) != 0;
+    in.otherLayout = (switches & 0x10) != 0;
+    ++data;
+    --size;
+    if (!takeText(data, size, in.address) || !takeText(data, size, in.desc)) return false;
+    if (!shallowEnough(data, size)) return false;
+    in.rule = json::parse(data, data + size, nullptr, false);
+    return !in.rule.is_discarded();
+}
+
+const json* findMember(const json& value, const std::string& name) {
+    if (!value.is_object()) return nullptr;
+    const auto member = value.find(name);
+    return member == value.end() ? nullptr : &*member;
+}
+
+// What the edit may not touch: the rule with "belongingCriteria" made an object and its
+// "sender" taken out.
+json outsideSender(json rule) {
+    auto& criteria = rule["belongingCriteria"];
+    if (!criteria.is_object()) criteria = json::object();
+    criteria.erase("sender");
+    return rule;
+}
+
+const json* storedSenders(const json& rule) {
+    const json* criteria = findMember(rule, "belongingCriteria");
+    return criteria == nullptr ? nullptr : findMember(*criteria, "sender");
+}
+
+json sendersOf(const json& rule) {
+    const json* senders = storedSenders(rule);
+    return senders != nullptr && senders->is_array() ? *senders : json::array();
+}
+
+bool isString(const json& item, const std::string& text) {
+    return item.is_string() && item.get_ref<const std::string&>() == text;
+}
+
+bool listsAddress(const json& senders, const std::string& key, const std::string& address) {
+    for (const auto& group : senders) {
+        const json* list = findMember(group, key);
+        if (list == nullptr || !list->is_array()) continue;
+        for (const auto& item : *list)
+            if (isString(item, address)) return true;
+    }
+    return false;
+}
+
+json without(json object, const std::string& name) {
+    object.erase(name);
+    return object;
+}
+
+void checkV3Add(const Input& in, const std::string& key, const json& before, const json& after) {
+    const json old = sendersOf(before);
+    const json* stored = storedSenders(after);
+    require(stored != nullptr);
+    if (listsAddress(old, key, in.address)) {
+        require(after == before);
+        return;
+    }
+    require(stored->is_array());
+    const json& now = *stored;
+    require(now.size() == old.size() || now.size() == old.size() + 1);
+    size_t changed = 0;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (now[i] == old[i]) continue;
+        ++changed;
+        require(now.size() == old.size() && old[i].is_object() && now[i].is_object());
+        require(without(now[i], key) == without(old[i], key));
+        json expected = json::array();
+        const json* was = findMember(old[i], key);
+        if (was != nullptr && was->is_array()) expected = *was;
+        expected.push_back(in.address);
+        const json* extended = findMember(now[i], key);
+        require(extended != nullptr && *extended == expected);
+    }
+    require(changed <= 1);
+    if (now.size() == old.size() + 1) {
+        require(changed == 0);
+        json group = json::object();
+        group["d"] = in.descFlag ? in.desc : "Added by script";
+        group[key] = json::array({in.address});
+        require(now.back() == group);
+    }
+}
+
+// Strings of the sender list and of the address lists of its groups, except the deleted
+// address in the lists of the edited kind.
+std::map<std::pair<std::string, std::string>, size_t> listedStrings(const json& senders,
+                                                                    const std::string& key,
+                                                                    const std::string& address) {
+    std::map<std::pair<std::string, std::string>, size_t> counts;
+    for (const auto& element : senders) {
+        if (element.is_string()) ++counts[{"", element.get<std::string>()}];
+        for (const std::string list : {"m", "i"}) {
+            const json* items = findMember(element, list);
+            if (items == nullptr || !items->is_array()) continue;
+            for (const auto& item : *items)
+                if (item.is_string() && !(list == key && isString(item, address)))
+                    ++counts[{list, item.get<std::string>()}];
+        }
+    }
+    return counts;
+}
+
+// How an element looks after the delete, and whether it must still be there: only a group
+// left without addresses of the edited kind may go.
+std::pair<json, bool> afterDelete(const json& element, const std::string& key,
+                                  const std::string& address) {
+    const json* list = findMember(element, key);
+    if (list == nullptr || !list->is_array()) return {element, true};
+    json kept = json::array();
+    for (const auto& item : *list)
+        if (!isString(item, address)) kept.push_back(item);
+    if (kept.empty()) return {without(element, key), false};
+    json changed = element;
+    changed[key] = kept;
+    return {changed, true};
+}
+
+void checkV3Delete(const Input& in, const std::string& key, const json& before, const json& after) {
+    const json old = sendersOf(before);
+    const json* stored = storedSenders(after);
+    require(stored != nullptr && stored->is_array());
+    const json& now = *stored;
+    const auto oldStrings = listedStrings(old, key, in.address);
+    const auto newStrings = listedStrings(now, key, in.address);
+    for (const auto& [text, count] : oldStrings) {
+        const auto found = newStrings.find(text);
+        require(found != newStrings.end() && found->second >= count);
+    }
+    size_t next = 0;
+    for (const auto& element : old) {
+        const auto [expected, required] = afterDelete(element, key, in.address);
+        if (next < now.size() && now[next] == expected) {
+            ++next;
+            continue;
+        }
+        require(!required);
+    }
+    require(next == now.size());
+}
+
+bool isEntry(const json& element, const std::string& type, const std::string& address) {
+    auto text = [&](const char* name) {
+        const json* member = findMember(element, name);
+        return member != nullptr && member->is_string() ? member->get<std::string>()
+                                                        : std::string();
+    };
+    return element.is_object() && text("type") == type && text("value") == address;
+}
+
+void checkLegacy(const Input& in, const json& before, const json& after) {
+    const std::string type = in.kind == "ip" ? "CIDR" : "EMailMask";
+    const json old = sendersOf(before);
+    json expected = json::array();
+    bool listed = false;
+    for (const auto& element : old) {
+        const bool match = isEntry(element, type, in.address);
+        listed = listed || match;
+        if (in.action == "add" || !match) expected.push_back(element);
+    }
+    if (in.action == "add" && listed) {
+        require(after == before);
+        return;
+    }
+    if (in.action == "add") expected.push_back({{"type", type}, {"value", in.address}});
+    const json* stored = storedSenders(after);
+    require(stored != nullptr && *stored == expected);
+}
+
+void run(const Input& in) {
+    json rule = in.rule;
+    const std::string layout = tarn::rule::detectRuleVersion(rule);
+    const bool legacy = (layout == "legacy") != in.otherLayout;
+    std::ostringstream warnings;
+    const auto status = legacy ? tarn::rule::modifyRuleLegacy(rule, in.kind, in.address, in.action,
+                                                              in.desc, in.descFlag, warnings)
+                               : tarn::rule::modifyRuleV3(rule, in.kind, in.address, in.action,
+                                                          in.desc, in.descFlag);
+    require(warnings.str().empty() == !(legacy && in.descFlag));
+    if (in.kind == "mail" || !in.rule.is_object()) {
+        require(!status.has_value() && rule == in.rule);
+        return;
+    }
+    require(status.has_value());
+    require(outsideSender(rule) == outsideSender(in.rule));
+    json normalised = in.rule;
+    if (!normalised["belongingCriteria"].is_object())
+        normalised["belongingCriteria"] = json::object();
+    if (in.action == "remove") {
+        require(rule == normalised);
+        return;
+    }
+    const std::string key = in.kind == "ip" ? "i" : "m";
+    if (legacy)
+        checkLegacy(in, normalised, rule);
+    else if (in.action == "add")
+        checkV3Add(in, key, normalised, rule);
+    else
+        checkV3Delete(in, key, normalised, rule);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in;
+    if (!decode(data, size, in)) return 0;
+    try {
+        run(in);
+    } catch (...) {
+        fault();
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "common/result.h"
+
+namespace tarn::rule {
+
+// "legacy" when the first element of belongingCriteria.recipient is an object with a "type"
+// member, "v3" otherwise (also for a rule that is not an object at all).
+std::string detectRuleVersion(const nlohmann::json& rule);
+
+// The sender list that the edits work on. Makes "belongingCriteria" an object when it is not
+// one. Gives the list inside the rule when "sender" is a list, so that changes to its elements
+// reach the rule; gives null when "sender" is missing or of another kind: the edits then see an
+// empty list, and the old value stays in the rule until setSenderArray replaces it.
+// A rule that is not an object has no place for a sender list: that is an error, and the rule
+// is left as it was.
+Result<nlohmann::json*> getSenderArray(nlohmann::json& rule);
+
+// Stores the list as belongingCriteria.sender, replacing the old value.
+Status setSenderArray(nlohmann::json& rule, nlohmann::json list);
+
+}  // namespace tarn::rule

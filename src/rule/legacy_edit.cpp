@@ -1,0 +1,75 @@
+#include "rule/legacy_edit.h"
+
+#include <algorithm>
+
+#include "rule/document.h"
+#include "rule/filter.h"
+#include "rule/members.h"
+#include "rule/target_tables.h"
+
+namespace tarn::rule {
+
+const char* const kLegacyDescriptionWarning =
+    "Внимание: эта версия TARN не поддерживает группировку по описанию, --desc игнорируется";
+
+namespace {
+
+const std::string kType = "type";
+const std::string kValue = "value";
+
+// The warning is only a notice: a stream that cannot take it must neither stop the edit nor
+// keep a failure state that would swallow the answer printed after it. A stream may be set to
+// throw on failure, and its buffer may throw on its own.
+void printWarning(std::ostream& out) {
+    const auto state = out.rdstate();
+    try {
+        out << kLegacyDescriptionWarning << '\n' << std::flush;
+    } catch (...) {
+    }
+    try {
+        out.clear(state);
+    } catch (...) {
+    }
+}
+
+bool isEntry(const nlohmann::json& element, const std::string& type, const std::string& address) {
+    return element.is_object() && memberAsString(element, kType) == type &&
+           memberAsString(element, kValue) == address;
+}
+
+Status addEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string& type,
+                const std::string& address) {
+    if (senders != nullptr &&
+        std::ranges::any_of(*senders, [&](const auto& e) { return isEntry(e, type, address); }))
+        return {};
+    nlohmann::json entry = nlohmann::json::object();
+    entry[kType] = type;
+    entry[kValue] = address;
+    nlohmann::json list = senders != nullptr ? std::move(*senders) : nlohmann::json::array();
+    list.push_back(std::move(entry));
+    return setSenderArray(rule, std::move(list));
+}
+
+Status deleteEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string& type,
+                   const std::string& address) {
+    auto kept = keptSenders(
+        senders, [&](const nlohmann::json& element) { return !isEntry(element, type, address); });
+    return setSenderArray(rule, std::move(kept));
+}
+
+}  // namespace
+
+Status modifyRuleLegacy(nlohmann::json& rule, const std::string& targetType,
+                        const std::string& address, const std::string& action,
+                        const std::string& /*desc*/, bool descFlag, std::ostream& warnings) {
+    if (descFlag) printWarning(warnings);
+    const auto type = lookupTarget(legacyTargetTypes, targetType);
+    if (!type) return std::unexpected(type.error());
+    const auto senders = getSenderArray(rule);
+    if (!senders) return std::unexpected(senders.error());
+    if (action == "add") return addEntry(rule, *senders, *type, address);
+    if (action == "delete") return deleteEntry(rule, *senders, *type, address);
+    return {};
+}
+
+}  // namespace tarn::rule

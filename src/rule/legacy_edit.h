@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "common/result.h"
+
+namespace tarn::rule {
+
+// Shown when a description is given for a legacy rule, whose senders have no groups.
+extern const char* const kLegacyDescriptionWarning;
+
+// Adds or deletes the sender entry {"type": <type of targetType>, "value": address} of a legacy
+// rule, in place. Takes the same arguments as modifyRuleV3; the description text is never used,
+// but with descFlag on the warning line goes to `warnings` first (a failed write is ignored).
+Status modifyRuleLegacy(nlohmann::json& rule, const std::string& targetType,
+                        const std::string& address, const std::string& action,
+                        const std::string& desc, bool descFlag, std::ostream& warnings);
+
+}  // namespace tarn::rule

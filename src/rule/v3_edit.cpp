@@ -1,0 +1,111 @@
+#include "rule/v3_edit.h"
+
+#include <algorithm>
+
+#include "rule/document.h"
+#include "rule/filter.h"
+#include "rule/members.h"
+#include "rule/target_tables.h"
+
+namespace tarn::rule {
+
+namespace {
+
+const std::string kDescription = "d";
+const std::string kDefaultDescription = "Added by script";
+
+bool listsAddress(const nlohmann::json* senders, const std::string& key,
+                  const std::string& address) {
+    if (senders == nullptr) return false;
+    for (const auto& group : *senders) {
+        const auto* addresses = memberList(group, key);
+        if (addresses == nullptr) continue;
+        if (std::ranges::any_of(*addresses,
+                                [&](const auto& item) { return isAddress(item, address); }))
+            return true;
+    }
+    return false;
+}
+
+nlohmann::json* chooseGroup(nlohmann::json* senders, const std::string& key,
+                            const std::string& desc, bool descFlag) {
+    if (senders == nullptr) return nullptr;
+    for (auto& group : *senders) {
+        if (!hasMember(group, key)) continue;
+        if (descFlag && memberAsString(group, kDescription) != desc) continue;
+        return &group;
+    }
+    return nullptr;
+}
+
+nlohmann::json newGroup(const std::string& key, const std::string& address, const std::string& desc,
+                        bool descFlag) {
+    nlohmann::json group = nlohmann::json::object();
+    group[kDescription] = descFlag ? desc : kDefaultDescription;
+    group[key] = nlohmann::json::array();
+    group[key].push_back(address);
+    return group;
+}
+
+Status addAddress(nlohmann::json& rule, nlohmann::json* senders, const std::string& key,
+                  const std::string& address, const std::string& desc, bool descFlag) {
+    if (listsAddress(senders, key, address)) return {};
+    if (auto* group = chooseGroup(senders, key, desc, descFlag)) {
+        auto& addresses = (*group)[key];
+        if (!addresses.is_array()) addresses = nlohmann::json::array();
+        addresses.push_back(address);
+        return {};
+    }
+    nlohmann::json list = senders != nullptr ? std::move(*senders) : nlohmann::json::array();
+    list.push_back(newGroup(key, address, desc, descFlag));
+    return setSenderArray(rule, std::move(list));
+}
+
+// Removes every string equal to the address; other items keep their order.
+void removeAddress(nlohmann::json& addresses, const std::string& address) {
+    auto& items = addresses.get_ref<nlohmann::json::array_t&>();
+    std::erase_if(items, [&](const auto& item) { return isAddress(item, address); });
+}
+
+const std::string& otherKindKey(const std::string& key) {
+    for (const auto& [kind, member] : v3TargetKeys)
+        if (member != key) return member;
+    return key;
+}
+
+// Whether the group stays in the sender list after its list under the key was filtered.
+// A group left without addresses of the edited kind goes, unless it still lists addresses of
+// the other kind: those must not be lost, so the group stays without the emptied member.
+bool keepGroup(nlohmann::json& group, const nlohmann::json& addresses, const std::string& key) {
+    if (!addresses.empty()) return true;
+    const auto* others = memberList(group, otherKindKey(key));
+    if (others == nullptr || others->empty()) return false;
+    group.erase(key);
+    return true;
+}
+
+Status deleteAddress(nlohmann::json& rule, nlohmann::json* senders, const std::string& key,
+                     const std::string& address) {
+    auto kept = keptSenders(senders, [&](nlohmann::json& element) {
+        auto* addresses = memberList(element, key);
+        if (addresses == nullptr) return true;
+        removeAddress(*addresses, address);
+        return keepGroup(element, *addresses, key);
+    });
+    return setSenderArray(rule, std::move(kept));
+}
+
+}  // namespace
+
+Status modifyRuleV3(nlohmann::json& rule, const std::string& targetType, const std::string& address,
+                    const std::string& action, const std::string& desc, bool descFlag) {
+    const auto key = lookupTarget(v3TargetKeys, targetType);
+    if (!key) return std::unexpected(key.error());
+    const auto senders = getSenderArray(rule);
+    if (!senders) return std::unexpected(senders.error());
+    if (action == "add") return addAddress(rule, *senders, *key, address, desc, descFlag);
+    if (action == "delete") return deleteAddress(rule, *senders, *key, address);
+    return {};
+}
+
+}  // namespace tarn::rule

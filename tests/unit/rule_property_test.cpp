@@ -1,0 +1,303 @@
+// Random rules of both layouts under random edits, checked against a model of the edit rules
+// written here on its own, and against the promise that nothing outside the sender list moves.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rule/document.h"
+#include "rule/legacy_edit.h"
+#include "rule/v3_edit.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Small pools, so that addresses repeat, cross kinds and differ only in letter case.
+const std::vector<std::string> kAddresses = {"a@x", "A@x", "b@x", "1.1.1.1", "1.1.1.01", "2.2.2.2"};
+const std::vector<std::string> kDescriptions = {"", "g1", "g2", "Added by script"};
+
+class Generator {
+  public:
+    explicit Generator(unsigned seed) : random_(seed) {}
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T>
+    const T& pick(const std::vector<T>& values) {
+        return values[below(static_cast<int>(values.size()))];
+    }
+
+    json rule() {
+        json rule = json::object();
+        if (chance(50)) rule["name"] = "rule " + std::to_string(below(100));
+        if (chance(20)) rule["enabled"] = chance(50);
+        const int criteria = below(10);
+        if (criteria == 0) return rule;
+        if (criteria == 1) {
+            rule["belongingCriteria"] = oddValue();
+            return rule;
+        }
+        json& bc = rule["belongingCriteria"] = json::object();
+        const bool legacy = chance(50);
+        if (chance(85)) bc["recipient"] = recipients(legacy);
+        if (chance(10)) bc["other"] = json::array({"x"});
+        if (chance(90)) bc["sender"] = chance(90) ? senders(legacy) : oddValue();
+        return rule;
+    }
+
+    json oddValue() {
+        switch (below(6)) {
+            case 0:
+                return nullptr;
+            case 1:
+                return pick(kAddresses);
+            case 2:
+                return below(10);
+            case 3:
+                return json::object({{"m", json::array({pick(kAddresses)})}});
+            case 4:
+                return true;
+            default:
+                return 2.5;
+        }
+    }
+
+  private:
+    json recipients(bool legacy) {
+        json list = json::array();
+        if (legacy)
+            list.push_back(json::object({{"type", chance(80) ? json("EMailMask") : json()}}));
+        else if (chance(30))
+            list.push_back(chance(50) ? json("r@x") : json::object({{"d", "r"}}));
+        if (chance(50)) list.push_back(json::object({{"type", "CIDR"}}));
+        return list;
+    }
+
+    json senders(bool legacy) {
+        json list = json::array();
+        for (int n = below(7); n > 0; --n) {
+            const int what = below(10);
+            if (what == 0)
+                list.push_back(oddValue());
+            else if (what == 1)
+                list.push_back(legacy ? group() : entry());
+            else
+                list.push_back(legacy ? entry() : group());
+        }
+        return list;
+    }
+
+    json addresses() {
+        if (chance(15)) return oddValue();
+        json list = json::array();
+        for (int n = below(4); n > 0; --n)
+            list.push_back(chance(85) ? json(pick(kAddresses)) : oddValue());
+        return list;
+    }
+
+    json group() {
+        json group = json::object();
+        if (chance(85)) group["d"] = chance(90) ? json(pick(kDescriptions)) : json(7);
+        if (chance(70)) group["m"] = addresses();
+        if (chance(50)) group["i"] = addresses();
+        if (chance(10)) group["note"] = "n";
+        return group;
+    }
+
+    json entry() {
+        json entry = json::object();
+        static const std::vector<json> types = {"EMailMask", "CIDR", "emailmask", nullptr, 3};
+        if (chance(90)) entry["type"] = pick(types);
+        if (chance(90)) entry["value"] = chance(85) ? json(pick(kAddresses)) : oddValue();
+        if (chance(10)) entry["note"] = json::array({1});
+        return entry;
+    }
+
+    std::mt19937 random_;
+};
+
+struct Edit {
+    std::string kind, address, action, desc;
+    bool descFlag;
+};
+
+// The model: each rule of the edits restated step by step on a copy of the rule.
+namespace model {
+
+struct Outcome {
+    json rule;
+    bool ok;
+};
+
+std::string textOf(const json& object, const std::string& name) {
+    return object.contains(name) && object.at(name).is_string() ? object.at(name).get<std::string>()
+                                                                : std::string();
+}
+
+std::string layout(const json& rule) {
+    if (!rule.is_object() || !rule.contains("belongingCriteria")) return "v3";
+    const json& criteria = rule.at("belongingCriteria");
+    if (!criteria.is_object() || !criteria.contains("recipient")) return "v3";
+    const json& recipients = criteria.at("recipient");
+    if (!recipients.is_array() || recipients.empty() || !recipients.at(0).is_object()) return "v3";
+    return recipients.at(0).contains("type") ? "legacy" : "v3";
+}
+
+// The sender list as the edits read it, after "belongingCriteria" was made an object.
+json& criteriaOf(json& rule) {
+    if (!rule.contains("belongingCriteria") || !rule.at("belongingCriteria").is_object())
+        rule["belongingCriteria"] = json::object();
+    return rule.at("belongingCriteria");
+}
+
+json senderList(const json& criteria) {
+    return criteria.contains("sender") && criteria.at("sender").is_array() ? criteria.at("sender")
+                                                                           : json::array();
+}
+
+bool hasAddressList(const json& element, const std::string& key) {
+    return element.is_object() && element.contains(key) && element.at(key).is_array();
+}
+
+Outcome v3(json rule, const Edit& e) {
+    if ((e.kind != "email" && e.kind != "ip") || !rule.is_object()) return {rule, false};
+    const std::string key = e.kind == "email" ? "m" : "i";
+    const std::string otherKey = e.kind == "email" ? "i" : "m";
+    json& criteria = criteriaOf(rule);
+    json list = senderList(criteria);
+    if (e.action == "add") {
+        for (const auto& element : list)
+            if (hasAddressList(element, key))
+                for (const auto& item : element.at(key))
+                    if (item.is_string() && item.get<std::string>() == e.address)
+                        return {rule, true};
+        for (auto& element : list) {
+            if (!element.is_object() || !element.contains(key)) continue;
+            if (e.descFlag && textOf(element, "d") != e.desc) continue;
+            json items = element.at(key).is_array() ? element.at(key) : json::array();
+            items.push_back(e.address);
+            element[key] = items;
+            criteria["sender"] = list;
+            return {rule, true};
+        }
+        json group = json::object();
+        group["d"] = e.descFlag ? e.desc : std::string("Added by script");
+        group[key] = json::array({e.address});
+        list.push_back(group);
+        criteria["sender"] = list;
+        return {rule, true};
+    }
+    if (e.action == "delete") {
+        json kept = json::array();
+        for (const auto& element : list) {
+            if (!hasAddressList(element, key)) {
+                kept.push_back(element);
+                continue;
+            }
+            json left = json::array();
+            for (const auto& item : element.at(key))
+                if (!(item.is_string() && item.get<std::string>() == e.address))
+                    left.push_back(item);
+            json changed = element;
+            if (!left.empty()) {
+                changed[key] = left;
+                kept.push_back(changed);
+            } else if (hasAddressList(element, otherKey) && !element.at(otherKey).empty()) {
+                changed.erase(key);
+                kept.push_back(changed);
+            }
+        }
+        criteria["sender"] = kept;
+    }
+    return {rule, true};
+}
+
+Outcome legacy(json rule, const Edit& e) {
+    if ((e.kind != "email" && e.kind != "ip") || !rule.is_object()) return {rule, false};
+    const std::string type = e.kind == "email" ? "EMailMask" : "CIDR";
+    json& criteria = criteriaOf(rule);
+    json list = senderList(criteria);
+    auto matches = [&](const json& element) {
+        return element.is_object() && textOf(element, "type") == type &&
+               textOf(element, "value") == e.address;
+    };
+    if (e.action == "add") {
+        for (const auto& element : list)
+            if (matches(element)) return {rule, true};
+        list.push_back(json::object({{"type", type}, {"value", e.address}}));
+        criteria["sender"] = list;
+    } else if (e.action == "delete") {
+        json kept = json::array();
+        for (const auto& element : list)
+            if (!matches(element)) kept.push_back(element);
+        criteria["sender"] = kept;
+    }
+    return {rule, true};
+}
+
+}  // namespace model
+
+// The rule without its sender list, with "belongingCriteria" as every successful edit leaves it.
+json outsideSender(json rule) {
+    if (!rule.is_object()) return rule;
+    if (!rule.contains("belongingCriteria") || !rule["belongingCriteria"].is_object())
+        rule["belongingCriteria"] = json::object();
+    rule["belongingCriteria"].erase("sender");
+    return rule;
+}
+
+Edit randomEdit(Generator& g) {
+    Edit e;
+    e.kind = g.chance(3) ? "Email" : g.chance(50) ? "email" : "ip";
+    e.address = g.pick(kAddresses);
+    e.action = g.chance(3) ? "replace" : g.chance(55) ? "add" : "delete";
+    e.desc = g.pick(kDescriptions);
+    e.descFlag = g.chance(95) ? !e.desc.empty() : g.chance(50);
+    return e;
+}
+
+std::string describe(const json& before, const Edit& e) {
+    return before.dump() + "\n  " + e.kind + " " + e.action + " " + e.address + " desc=" + e.desc +
+           (e.descFlag ? " (flag)" : "");
+}
+
+TEST(RuleEditProperty, RandomRulesMatchTheModel) {
+    Generator g(20240611);
+    size_t legacyEdits = 0, changedRules = 0;
+    for (int doc = 0; doc < 4000; ++doc) {
+        json rule = g.chance(2) ? g.oddValue() : g.rule();
+        for (int step = 0; step < 6; ++step) {
+            const json before = rule;
+            const Edit e = randomEdit(g);
+            const std::string layout = model::layout(rule);
+            ASSERT_EQ(tarn::rule::detectRuleVersion(rule), layout) << before.dump();
+
+            std::ostringstream warnings;
+            const bool legacy = layout == "legacy";
+            const auto status =
+                legacy ? tarn::rule::modifyRuleLegacy(rule, e.kind, e.address, e.action, e.desc,
+                                                      e.descFlag, warnings)
+                       : tarn::rule::modifyRuleV3(rule, e.kind, e.address, e.action, e.desc,
+                                                  e.descFlag);
+            const auto expected = legacy ? model::legacy(before, e) : model::v3(before, e);
+
+            ASSERT_EQ(status.has_value(), expected.ok) << describe(before, e);
+            ASSERT_EQ(rule, expected.rule) << describe(before, e) << "\n  got " << rule.dump();
+            ASSERT_EQ(warnings.str().empty(), !(legacy && e.descFlag)) << describe(before, e);
+            if (status) {
+                ASSERT_EQ(outsideSender(rule), outsideSender(before)) << describe(before, e);
+            }
+            legacyEdits += legacy;
+            changedRules += rule != before;
+        }
+    }
+    // The generator must reach both layouts and real changes, or the checks above say little.
+    EXPECT_GT(legacyEdits, 2000u);
+    EXPECT_GT(changedRules, 8000u);
+}
+
+}  // namespace
