@@ -76,6 +76,7 @@ void CookieJar::setCookies(std::string_view url, const Headers& responseHeaders,
     for (const std::string& header : responseHeaders.values("Set-Cookie")) {
         if (auto cookie = parseSetCookie(header)) store(*cookie, host, parsed->path, toMicros(now));
     }
+    evictBeyondLimit(toMicros(now));
 }
 
 void CookieJar::store(const SetCookie& cookie, std::string_view host, std::string_view requestPath,
@@ -97,36 +98,57 @@ void CookieJar::store(const SetCookie& cookie, std::string_view host, std::strin
         entry.hostOnly = hostIsIP;
         entry.domain = *cookie.domain;
     }
-    auto old = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.name == entry.name && e.domain == entry.domain && e.path == entry.path;
-    });
-    if (old != entries_.end()) {
-        entry.creation = old->creation;
-        entry.sequence = old->sequence;
-        entries_.erase(old);
+    if (auto old = positions_.find(identity(entry)); old != positions_.end()) {
+        const Entry& replaced = entries_[old->second];
+        entry.creation = replaced.creation;
+        entry.sequence = replaced.sequence;
+        removeAt(old->second);
     }
     if (entry.expiry <= now) return;
+    positions_[identity(entry)] = entries_.size();
     entries_.push_back(std::move(entry));
-    evictBeyondLimit(now);
+}
+
+std::string CookieJar::identity(const Entry& e) {
+    return std::to_string(e.name.size()) + ":" + e.name + std::to_string(e.domain.size()) + ":" +
+           e.domain + e.path;
 }
 
 void CookieJar::removeExpired(int64_t now) {
-    std::erase_if(entries_, [now](const Entry& e) { return e.expiry <= now; });
+    if (std::erase_if(entries_, [now](const Entry& e) { return e.expiry <= now; }) > 0) {
+        reindex();
+    }
 }
 
+void CookieJar::reindex() {
+    positions_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i) positions_[identity(entries_[i])] = i;
+}
+
+// Runs once per answer, so that an answer with thousands of cookies costs one pass.
 void CookieJar::evictBeyondLimit(int64_t now) {
     if (entries_.size() <= maxCookies_) return;
     removeExpired(now);
-    while (entries_.size() > maxCookies_) {
-        auto oldest =
-            std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-                if (a.lastAccess != b.lastAccess) {
-                    return a.lastAccess < b.lastAccess;
-                }
-                return a.sequence < b.sequence;
-            });
-        entries_.erase(oldest);
+    if (entries_.size() <= maxCookies_) return;
+    auto leastRecentlyUsed = [](const Entry& a, const Entry& b) {
+        if (a.lastAccess != b.lastAccess) return a.lastAccess < b.lastAccess;
+        return a.sequence < b.sequence;
+    };
+    const auto excess = static_cast<std::ptrdiff_t>(entries_.size() - maxCookies_);
+    std::nth_element(entries_.begin(), entries_.begin() + excess, entries_.end(),
+                     leastRecentlyUsed);
+    entries_.erase(entries_.begin(), entries_.begin() + excess);
+    reindex();
+}
+
+// The store keeps no order of its own (lookups sort), so the last entry can fill the gap.
+void CookieJar::removeAt(size_t index) {
+    positions_.erase(identity(entries_[index]));
+    if (index + 1 != entries_.size()) {
+        entries_[index] = std::move(entries_.back());
+        positions_[identity(entries_[index])] = index;
     }
+    entries_.pop_back();
 }
 
 std::vector<Cookie> CookieJar::cookies(std::string_view url, Clock::time_point now) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "http/message.h"
@@ -19,8 +20,8 @@ struct Cookie {
 struct SetCookie;
 
 // RFC 6265 cookie store without a public-suffix list. A cookie is identified by name, domain
-// and path; replacing one keeps its creation time. The store holds at most `maxCookies`;
-// beyond that expired cookies go first, then the least recently used.
+// and path; replacing one keeps its creation time. After each answer the store holds at most
+// `maxCookies`: beyond that expired cookies go first, then the least recently used.
 class CookieJar {
   public:
     using Clock = std::chrono::system_clock;
@@ -55,9 +56,13 @@ class CookieJar {
     void store(const SetCookie& cookie, std::string_view host, std::string_view requestPath,
                int64_t now);
     void removeExpired(int64_t now);
+    void removeAt(size_t index);
+    void reindex();
+    static std::string identity(const Entry& e);  // name, domain and path
     void evictBeyondLimit(int64_t now);
 
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, size_t> positions_;  // identity to index in entries_
     uint64_t nextSequence_ = 0;
     size_t maxCookies_;
 };

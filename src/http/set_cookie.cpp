@@ -31,7 +31,7 @@ std::string toLower(std::string_view s) {
     return out;
 }
 
-// Max-Age: an optional "-" then digits only; large values saturate.
+// Max-Age: an optional "-" then digits only; values beyond the integer range saturate.
 std::optional<int64_t> parseMaxAge(std::string_view value) {
     bool negative = value.starts_with('-');
     std::string_view digits = negative ? value.substr(1) : value;
@@ -39,10 +39,15 @@ std::optional<int64_t> parseMaxAge(std::string_view value) {
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    constexpr int64_t ceiling = std::numeric_limits<int64_t>::max() / 10 - 10;
+    constexpr int64_t largest = std::numeric_limits<int64_t>::max();
     int64_t seconds = 0;
     for (char c : digits) {
-        if (seconds < ceiling) seconds = seconds * 10 + (c - '0');
+        const int digit = c - '0';
+        if (seconds > (largest - digit) / 10) {
+            seconds = largest;
+            break;
+        }
+        seconds = seconds * 10 + digit;
     }
     return negative ? -seconds : seconds;
 }
