@@ -1,7 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "common/result.h"
 #include "http/cookie_jar.h"
@@ -21,7 +21,9 @@ struct Hop {
 // redirects are followed up to 10. Failures below the HTTP status come back as
 // `Get "URL": cause` / `Post "URL": cause`.
 class Client {
-public:
+  public:
+    static constexpr int maxRedirects = 10;
+
     Client(Transport& transport, CookieJar& jar);
 
     Result<Response> send(Request request);
@@ -33,7 +35,12 @@ public:
     // Error text for a failure of `request` below the HTTP status: Method "URL": cause.
     static Error requestError(const Request& request, std::string_view cause);
 
-private:
+  private:
+    // One hop; `originalUrl` decides which hosts keep the credentials on a redirect and
+    // `firstMethod` names the request in error texts.
+    Result<Hop> exchange(const Request& request, std::string_view originalUrl,
+                         std::string_view firstMethod);
+
     Transport& transport_;
     CookieJar& jar_;
 };

@@ -14,7 +14,7 @@ struct Header {
 
 // Ordered header list; names compare case-insensitively, values keep their order.
 class Headers {
-public:
+  public:
     std::optional<std::string> get(std::string_view name) const;  // first value
     std::vector<std::string> values(std::string_view name) const;
     void set(std::string_view name, std::string_view value);  // replaces every value
@@ -23,7 +23,7 @@ public:
     bool has(std::string_view name) const;
     const std::vector<Header>& all() const { return list_; }
 
-private:
+  private:
     std::vector<Header> list_;
 };
 

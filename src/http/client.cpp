@@ -1,0 +1,78 @@
+#include "http/client.h"
+
+#include <cctype>
+
+#include "common/quote.h"
+#include "http/redirect.h"
+
+namespace tarn::http {
+namespace {
+
+// "GET" reads "Get", "POST" reads "Post": only the first letter in capitals.
+std::string methodWord(std::string_view method) {
+    if (method.empty()) return "Get";
+    std::string word(method);
+    word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    for (size_t i = 1; i < word.size(); ++i) {
+        word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    }
+    return word;
+}
+
+Error failure(std::string_view method, std::string_view url, std::string_view cause) {
+    return Error{methodWord(method) + " " + quote(url) + ": " + std::string(cause)};
+}
+
+// The request as it goes out: the store's cookies after any Cookie header the caller set.
+Request withCookies(const Request& request, CookieJar& jar) {
+    Request wire = request;
+    std::string header = wire.headers.get("Cookie").value_or("");
+    for (const Cookie& cookie : jar.cookies(request.url)) {
+        if (!header.empty()) header += "; ";
+        header += cookie.name + "=" + cookie.value;
+    }
+    if (!header.empty()) wire.headers.set("Cookie", header);
+    return wire;
+}
+
+}  // namespace
+
+Client::Client(Transport& transport, CookieJar& jar) : transport_(transport), jar_(jar) {}
+
+Error Client::requestError(const Request& request, std::string_view cause) {
+    return failure(request.method, request.url, cause);
+}
+
+Result<Hop> Client::exchange(const Request& request, std::string_view originalUrl,
+                             std::string_view firstMethod) {
+    auto response = transport_.roundTrip(withCookies(request, jar_));
+    if (!response)
+        return std::unexpected(failure(firstMethod, request.url, response.error().message));
+    jar_.setCookies(request.url, response->headers);
+    auto redirect = prepareRedirect(request, *response, originalUrl);
+    if (!redirect)
+        return std::unexpected(failure(firstMethod, request.url, redirect.error().message));
+    return Hop{std::move(*response), std::move(*redirect)};
+}
+
+Result<Hop> Client::sendHop(Request request) {
+    return exchange(request, request.url, request.method);
+}
+
+Result<Response> Client::send(Request request) {
+    const std::string firstMethod = request.method;
+    const std::string originalUrl = request.url;
+    for (int sent = 1;; ++sent) {
+        auto hop = exchange(request, originalUrl, firstMethod);
+        if (!hop) return std::unexpected(hop.error());
+        if (!hop->redirect) return std::move(hop->response);
+        if (sent >= maxRedirects) {
+            return std::unexpected(
+                failure(firstMethod, hop->redirect->url,
+                        "stopped after " + std::to_string(maxRedirects) + " redirects"));
+        }
+        request = std::move(*hop->redirect);
+    }
+}
+
+}  // namespace tarn::http

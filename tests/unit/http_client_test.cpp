@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "http/client.h"
+
+namespace {
+
+using tarn::Error;
+using tarn::Result;
+using tarn::http::Client;
+using tarn::http::CookieJar;
+using tarn::http::Headers;
+using tarn::http::Request;
+using tarn::http::Response;
+using tarn::http::Transport;
+
+// Answers from a script, in order, and keeps every request it was handed.
+class ScriptedTransport : public Transport {
+  public:
+    std::deque<Result<Response>> answers;
+    std::vector<Request> received;
+
+    Result<Response> roundTrip(const Request& request) override {
+        received.push_back(request);
+        if (answers.empty()) return tarn::makeError("script exhausted");
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
+    void answer(int status, std::vector<std::pair<std::string, std::string>> headers = {},
+                std::string body = "") {
+        Response r;
+        r.status = status;
+        for (auto& [name, value] : headers) r.headers.add(name, value);
+        r.body = std::move(body);
+        answers.push_back(std::move(r));
+    }
+};
+
+struct ClientFixture : ::testing::Test {
+    ScriptedTransport transport;
+    CookieJar jar;
+    Client client{transport, jar};
+};
+
+Request request(std::string method, std::string url, std::optional<std::string> body = {}) {
+    Request r;
+    r.method = std::move(method);
+    r.url = std::move(url);
+    r.body = std::move(body);
+    return r;
+}
+
+TEST_F(ClientFixture, RedirectsChangeMethodAndBodyAsStandardClientsDo) {
+    struct Case {
+        std::string method;
+        int status;
+        std::string nextMethod;
+        bool keepsBody;
+    };
+    const Case cases[] = {
+        {"POST", 301, "GET", false},     {"POST", 302, "GET", false}, {"POST", 303, "GET", false},
+        {"PUT", 303, "GET", false},      {"GET", 302, "GET", false},  {"HEAD", 301, "HEAD", false},
+        {"HEAD", 303, "HEAD", false},    {"POST", 307, "POST", true}, {"POST", 308, "POST", true},
+        {"DELETE", 307, "DELETE", true},
+    };
+    for (const auto& c : cases) {
+        transport.received.clear();
+        transport.answer(c.status, {{"Location", "/next"}});
+        transport.answer(200);
+        auto r = request(c.method, "https://gw.example.com/web/api/edit-rule", "{\"id\":1}");
+        r.headers.add("Content-Type", "application/json");
+        r.headers.add("Content-Length", "8");
+        r.headers.add("Tarn-Xsrf-Token", "tok");
+        auto answer = client.send(r);
+        ASSERT_TRUE(answer) << answer.error().message;
+        EXPECT_EQ(answer->status, 200);
+        ASSERT_EQ(transport.received.size(), 2u) << c.method << " " << c.status;
+        const Request& next = transport.received[1];
+        const std::string where = c.method + " " + std::to_string(c.status);
+        EXPECT_EQ(next.method, c.nextMethod) << where;
+        EXPECT_EQ(next.url, "https://gw.example.com/next") << where;
+        EXPECT_EQ(next.body, c.keepsBody ? std::optional<std::string>("{\"id\":1}") : std::nullopt)
+            << where;
+        EXPECT_EQ(next.headers.has("Content-Type"), c.keepsBody) << where;
+        EXPECT_EQ(next.headers.has("Content-Length"), c.keepsBody) << where;
+        EXPECT_EQ(next.headers.get("Tarn-Xsrf-Token"), "tok") << where;
+        EXPECT_FALSE(next.headers.has("Referer")) << where;
+    }
+}
+
+TEST_F(ClientFixture, CredentialsStayOnlyWithTheOriginalHostAndItsSubdomains) {
+    struct Case {
+        std::string location;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"/b", true},
+        {"https://GW.example.com:8443/b", true},
+        {"https://sub.gw.example.com/b", true},
+        {"http://gw.example.com/b", true},
+        {"https://example.com/b", false},
+        {"https://evilgw.example.com/b", false},
+        {"https://other.com/b", false},
+        {"https://10.0.0.1/b", false},
+    };
+    const char* credentials[] = {"Authorization", "WWW-Authenticate", "Cookie2",
+                                 "Proxy-Authorization"};
+    for (const auto& c : cases) {
+        transport.received.clear();
+        transport.answer(302, {{"Location", c.location}});
+        transport.answer(200);
+        auto r = request("GET", "https://gw.example.com/a");
+        for (const char* name : credentials) r.headers.add(name, "secret");
+        r.headers.add("X-Other", "kept");
+        ASSERT_TRUE(client.send(r));
+        ASSERT_EQ(transport.received.size(), 2u);
+        const Request& next = transport.received[1];
+        for (const char* name : credentials) {
+            EXPECT_EQ(next.headers.has(name), c.keeps) << c.location << " " << name;
+        }
+        EXPECT_EQ(next.headers.get("X-Other"), "kept") << c.location;
+    }
+}
+
+TEST_F(ClientFixture, CredentialsDroppedOnceStayDroppedWhenTheChainComesBack) {
+    transport.answer(302, {{"Location", "https://other.com/x"}});
+    transport.answer(302, {{"Location", "https://gw.example.com/back"}});
+    transport.answer(200);
+    auto r = request("GET", "https://gw.example.com/a");
+    r.headers.add("Authorization", "Basic eDp5");
+    ASSERT_TRUE(client.send(r));
+    ASSERT_EQ(transport.received.size(), 3u);
+    EXPECT_FALSE(transport.received[2].headers.has("Authorization"));
+}
+
+TEST_F(ClientFixture, HostHeaderFollowsOnlyWithinTheSameHost) {
+    for (auto [location, keeps] : {std::pair{"/b", true}, {"https://other.com/b", false}}) {
+        transport.received.clear();
+        transport.answer(302, {{"Location", location}});
+        transport.answer(200);
+        auto r = request("GET", "https://gw.example.com/a");
+        r.headers.add("Host", "gw.example.com");
+        ASSERT_TRUE(client.send(r));
+        EXPECT_EQ(transport.received[1].headers.has("Host"), keeps) << location;
+    }
+}
+
+TEST_F(ClientFixture, CookiesAreTakenFromTheStoreForEveryHop) {
+    transport.answer(302, {{"Set-Cookie", "s=1"}, {"Location", "/next"}});
+    transport.answer(302, {{"Set-Cookie", "t=2; Domain=example.com"},
+                           {"Location", "https://other.example.com/"}});
+    transport.answer(302, {{"Location", "https://elsewhere.org/"}});
+    transport.answer(401, {{"Set-Cookie", "u=3"}});
+    auto r = request("GET", "https://gw.example.com/a");
+    r.headers.add("Cookie", "mine=0");
+    auto answer = client.send(r);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 401);
+    ASSERT_EQ(transport.received.size(), 4u);
+    EXPECT_EQ(transport.received[0].headers.get("Cookie"), "mine=0");
+    EXPECT_EQ(transport.received[1].headers.get("Cookie"), "s=1");
+    EXPECT_EQ(transport.received[2].headers.get("Cookie"), "t=2");
+    EXPECT_FALSE(transport.received[3].headers.has("Cookie"));
+    EXPECT_EQ(jar.cookies("https://elsewhere.org/").size(), 1u);
+    EXPECT_EQ(jar.cookies("https://gw.example.com/").size(), 2u);
+}
+
+TEST_F(ClientFixture, StopsAtTheTenthRedirect) {
+    for (int i = 1; i <= 10; ++i) {
+        transport.answer(302, {{"Location", "/r" + std::to_string(i)}});
+    }
+    auto answer = client.send(request("POST", "https://gw.example.com/web/api/user-login", "{}"));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message,
+              "Post \"https://gw.example.com/r10\": stopped after 10 redirects");
+    EXPECT_EQ(transport.received.size(), 10u);
+}
+
+TEST_F(ClientFixture, FollowsNineRedirects) {
+    for (int i = 1; i <= 9; ++i) transport.answer(302, {{"Location", "/r" + std::to_string(i)}});
+    transport.answer(200, {}, "done");
+    auto answer = client.send(request("GET", "https://gw.example.com/"));
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->body, "done");
+    EXPECT_EQ(transport.received.size(), 10u);
+    EXPECT_EQ(transport.received.back().url, "https://gw.example.com/r9");
+}
+
+TEST_F(ClientFixture, AnswersThatAreNotFollowedComeBackAsTheyAre) {
+    struct Case {
+        int status;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    const Case cases[] = {
+        {302, {}},
+        {301, {{"Location", ""}}},
+        {300, {{"Location", "/x"}}},
+        {304, {{"Location", "/x"}}},
+        {305, {{"Location", "/x"}}},
+    };
+    for (const auto& c : cases) {
+        transport.received.clear();
+        transport.answer(c.status, c.headers, "body");
+        auto answer = client.send(request("GET", "https://gw.example.com/"));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->body, "body");
+        EXPECT_EQ(transport.received.size(), 1u);
+    }
+}
+
+TEST_F(ClientFixture, FailuresNameTheFirstMethodAndTheFailingAddress) {
+    transport.answer(302, {{"Location", "ftp://x/"}});
+    auto badLocation = client.send(request("GET", "https://gw.example.com/a"));
+    ASSERT_FALSE(badLocation);
+    EXPECT_EQ(badLocation.error().message,
+              "Get \"https://gw.example.com/a\": failed to parse Location header \"ftp://x/\": "
+              "parse \"ftp://x/\": unsupported protocol scheme \"ftp\"");
+
+    transport.answers.push_back(tarn::makeError("connection refused"));
+    auto refused = client.send(request("POST", "https://gw.example.com/web/api/user-login", "{}"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "Post \"https://gw.example.com/web/api/user-login\": connection refused");
+
+    transport.answer(303, {{"Location", "/b"}});
+    transport.answers.push_back(tarn::makeError("connection reset"));
+    auto second = client.send(request("POST", "https://gw.example.com/a", "{}"));
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message, "Post \"https://gw.example.com/b\": connection reset");
+}
+
+TEST(ClientError, WritesTheMethodWithOnlyItsFirstLetterInCapitals) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"GET", "Get"}, {"POST", "Post"}, {"post", "Post"}, {"DELETE", "Delete"}, {"", "Get"}};
+    for (const auto& [method, word] : cases) {
+        auto error = Client::requestError(request(method, "https://h/\"q\""), "cause");
+        EXPECT_EQ(error.message, word + " \"https://h/\\\"q\\\"\": cause");
+    }
+}
+
+TEST_F(ClientFixture, SendHopHandsBackThePreparedRedirect) {
+    transport.answer(307, {{"Set-Cookie", "s=1; Path=/"}, {"Location", "/again"}});
+    auto r = request("POST", "https://gw.example.com/web/api/edit-rule", "{}");
+    r.headers.add("Authorization", "Negotiate abc");
+    auto hop = client.sendHop(r);
+    ASSERT_TRUE(hop) << hop.error().message;
+    EXPECT_EQ(hop->response.status, 307);
+    ASSERT_TRUE(hop->redirect);
+    EXPECT_EQ(hop->redirect->method, "POST");
+    EXPECT_EQ(hop->redirect->url, "https://gw.example.com/again");
+    EXPECT_EQ(hop->redirect->body, "{}");
+    EXPECT_EQ(hop->redirect->headers.get("Authorization"), "Negotiate abc");
+    EXPECT_FALSE(hop->redirect->headers.has("Cookie"));
+    EXPECT_EQ(transport.received.size(), 1u);
+    EXPECT_EQ(jar.cookies("https://gw.example.com/").size(), 1u);
+
+    transport.answer(200);
+    auto last = client.sendHop(*hop->redirect);
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->redirect);
+    EXPECT_EQ(transport.received.back().headers.get("Cookie"), "s=1");
+}
+
+}  // namespace

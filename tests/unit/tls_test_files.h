@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace tarn::test {
+
+// A fresh directory under the system's temporary directory, removed with its files at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+struct SelfSigned {
+    std::string certPath;
+    std::string keyPath;
+};
+
+// A self-signed EC certificate made by the openssl command, named `name` in `dir`.
+SelfSigned makeSelfSigned(const TempDir& dir, const std::string& name,
+                          const std::string& subjectAltName);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+}  // namespace tarn::test
