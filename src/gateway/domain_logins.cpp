@@ -1,0 +1,12 @@
+#include "gateway/tarn_client.h"
+
+namespace tarn::gateway {
+
+// The domain logins are accepted by the configuration but not built into this version yet.
+Status TarnClient::loginNtlm() { return makeError("вход через NTLM в этой версии недоступен"); }
+
+Status TarnClient::loginKerberos() {
+    return makeError("вход через Kerberos в этой версии недоступен");
+}
+
+}  // namespace tarn::gateway

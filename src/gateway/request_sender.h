@@ -1,0 +1,16 @@
+#pragma once
+
+#include "common/result.h"
+#include "http/message.h"
+
+namespace tarn::gateway {
+
+// Something that sends a request and returns the final answer: the SPNEGO client after a
+// Kerberos login takes over the rule requests through this.
+class RequestSender {
+public:
+    virtual ~RequestSender() = default;
+    virtual Result<http::Response> send(http::Request request) = 0;
+};
+
+}  // namespace tarn::gateway

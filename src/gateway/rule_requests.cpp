@@ -1,0 +1,35 @@
+#include "gateway/tarn_client.h"
+
+namespace tarn::gateway {
+
+Result<json::Value> TarnClient::GetRule(int64_t id) {
+    auto request = newRequest("GET", baseURL + "/web/api/get-rule?id=" + std::to_string(id));
+    if (!request) return std::unexpected(request.error());
+    authHeaders(*request);
+
+    auto response = doRequest(std::move(*request));
+    if (!response) return std::unexpected(response.error());
+    if (response->status != 200)
+        return makeError("get-rule: неожиданный статус " + std::to_string(response->status));
+    return json::readObject(response->body);
+}
+
+Result<json::Value> TarnClient::EditRule(int64_t id, const json::Value& rule) {
+    // Written piecewise so the rule is not copied: "id" sorts before "rule", as the writer
+    // would order the two members anyway.
+    std::string body = "{\"id\":" + std::to_string(id) + ",\"rule\":" + json::write(rule) + "}";
+
+    auto request = newRequest("POST", baseURL + "/web/api/edit-rule");
+    if (!request) return std::unexpected(request.error());
+    request->body = std::move(body);
+    authHeaders(*request);
+
+    auto response = doRequest(std::move(*request));
+    if (!response) return std::unexpected(response.error());
+    if (response->status != 200)
+        return makeError("edit-rule: неожиданный статус " + std::to_string(response->status) +
+                         ": " + response->body);
+    return json::readObject(response->body);
+}
+
+}  // namespace tarn::gateway
