@@ -1,6 +1,6 @@
 import pytest
 
-from e2e_support import PASSWORD, USER, make_config as write_config, run_tool as run_binary
+from e2e_support import PASSWORD, USER, check_run, make_config as write_config, run_tool as run_binary
 from gatewaysim import GatewaySim, make_certs
 
 
@@ -32,3 +32,18 @@ def local_config(tmp_path, sim):
         tmp_path,
         {"tarn": {"host": sim.address, "auth_type": "local"}, "local": {"username": USER, "password": PASSWORD}},
     )
+
+
+@pytest.fixture
+def tarn(sim, certs, local_config):
+    """Runs the tool against `sim` with the test account, trusting the test CA unless `trust`
+    gives other TLS options; waits until the simulator has seen the connection end."""
+
+    def run(*args, config=None, trust=None, env=None):
+        trust = ["--cacert", certs.ca] if trust is None else trust
+        result = run_binary("--config", config or local_config, *trust, *args, env=env)
+        assert sim.wait_idle()
+        check_run(result)
+        return result
+
+    return run

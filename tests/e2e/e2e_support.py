@@ -46,3 +46,31 @@ def run_tool(*args, env=None, timeout=60):
         timeout=timeout,
     )
     return Run(done.returncode, done.stdout, done.stderr)
+
+
+def escaped_password():
+    """The password as the tool's JSON writer puts it into the login body."""
+    return PASSWORD.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+
+
+def check_run(run):
+    """What holds for every run, good or bad: no crash, an ended error line, no password shown."""
+    assert run.returncode in (0, 1), run
+    if run.returncode == 1:
+        assert run.stderr.endswith(b"\n"), run
+    for secret in (PASSWORD, escaped_password(), "s3cr"):
+        assert secret.encode() not in run.stdout + run.stderr, run
+
+
+def set_cookies(record):
+    """Cookie name -> value of the Set-Cookie headers that the simulator answered `record` with."""
+    found = {}
+    for name, value in record["reply_headers"]:
+        if name.lower() == "set-cookie":
+            key, _, rest = value.partition("=")
+            found[key] = rest.split(";", 1)[0]
+    return found
+
+
+def one_line(text):
+    return text.endswith(b"\n") and text.count(b"\n") == 1

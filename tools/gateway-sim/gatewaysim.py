@@ -6,8 +6,10 @@ As a program:
     /usr/bin/python3 tools/gateway-sim/gatewaysim.py --port 0 --cert-dir DIR
 prints "PORT <n>" once it listens and runs until SIGTERM.
 
-Every request is recorded in `sim.requests` with the number of the connection it came on;
-`sim.script(...)` queues answers that replace or bend the normal ones.
+Every request is recorded in `sim.requests` as a dict: conn (the number of the connection it came
+on), method, path (with query), headers ((name, value) pairs in the order sent), body bytes, and
+the status, headers and body (before any gzip) of the answer. `sim.script(...)` queues answers that replace or bend the
+normal ones.
 """
 
 import argparse
@@ -177,7 +179,7 @@ class GatewaySim(GatewayApi):
         return [r for r in self.requests if r["path"].split("?", 1)[0] == path]
 
     def respond(self, exchange):
-        self._record(exchange)
+        record = self._record(exchange)
         entry = self._take_script(exchange.target)
         reply = self._base_reply(entry, exchange)
         if entry is not None:
@@ -186,6 +188,9 @@ class GatewaySim(GatewayApi):
             reply.close = reply.close or entry.close
             reply.close_mid_body = reply.close_mid_body or entry.close_mid_body
             reply.stall_seconds = reply.stall_seconds or entry.stall_seconds
+        record["status"] = reply.status
+        record["reply_headers"] = list(reply.headers)
+        record["reply_body"] = reply.body
         return reply
 
     def _base_reply(self, entry, exchange):
@@ -210,11 +215,17 @@ class GatewaySim(GatewayApi):
             "headers": list(exchange.headers),
             "body": exchange.body,
             "chunked": exchange.chunked,
+            "alpn": exchange.conn.alpn,
+            "tls": exchange.conn.tls_version,
+            "status": None,  # the answer's, filled in once it is known
+            "reply_headers": [],
+            "reply_body": b"",
         }
         with self._lock:
             self.requests.append(record)
         if self.log is not None:
             print("[conn %d] %s %s" % (record["conn"], record["method"], record["path"]), file=self.log, flush=True)
+        return record
 
 
 def _parse_args(argv):
