@@ -70,9 +70,10 @@ def test_connection_closed_mid_answer(sim, tarn, path, prefix):
     [
         b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage that is no deflate stream",
         gzip.compress(ENVELOPE)[:-12],
+        gzip.compress(ENVELOPE)[:-8],
         ENVELOPE,
     ],
-    ids=["corrupt", "truncated", "not-packed"],
+    ids=["corrupt", "truncated", "without-checksum", "not-packed"],
 )
 @pytest.mark.parametrize("path, step", [("/web/api/get-rule", "get-rule"), ("/web/api/edit-rule", "edit-rule")])
 def test_broken_gzip_answer(sim, tarn, body, path, step):
