@@ -70,6 +70,8 @@ def main(argv):
     if len(argv) != 2:
         raise SystemExit(__doc__.strip().splitlines()[-1])
     binary = argv[1]
+    if not os.access(binary, os.X_OK):
+        raise SystemExit("demo: %s is not an executable; build it first (make build)" % binary)
     folder = Path(tempfile.mkdtemp(prefix="tarn-demo-"))
     simulator = None
     try:
