@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "cli/driver.h"
+
+int main(int argc, char** argv) { return tarn::cli::runMain(argc, argv); }

@@ -14,7 +14,9 @@ TEST(Quote, EscapesLikeTheRefusalMessages) {
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"\t\n\r\x01\x7f", "\"\\t\\n\\r\\x01\\x7f\""},
         {"при", "\"при\""},
-        {"\xff" "a", "\"\\xffa\""},
+        {"\xff"
+         "a",
+         "\"\\xffa\""},
         {"\xe2\x80\xa8", "\"\\u2028\""},
     };
     for (const auto& c : cases) EXPECT_EQ(tarn::quote(c.in), c.out) << c.in;

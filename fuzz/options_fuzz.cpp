@@ -1,0 +1,49 @@
+// Command lines as NUL-separated words. Besides not crashing, a command line that is accepted
+// must come back unchanged when its options are written out again in "--name=value" form.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/option_values.h"
+#include "cli/options.h"
+
+namespace {
+
+std::vector<std::string> splitAtNul(const uint8_t* data, size_t size) {
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            words.emplace_back();
+        } else {
+            words.back() += static_cast<char>(data[i]);
+        }
+    }
+    return words;
+}
+
+std::vector<std::string> rewritten(const tarn::cli::Options& o) {
+    return {"--config=" + o.config, "-id=" + std::to_string(o.id),
+            "--email=" + o.email,   "--ip=" + o.ip,
+            "--action=" + o.action, "-desc=" + o.desc,
+            "--cacert=" + o.cacert, o.insecure ? "--insecure" : "--insecure=false"};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using Kind = tarn::cli::ParseOutcome::Kind;
+    const auto args = splitAtNul(data, size);
+    const auto outcome = tarn::cli::parseOptions(args);
+    if ((outcome.kind == Kind::Refused) == outcome.message.empty()) std::abort();
+    if (outcome.kind == Kind::Run) {
+        tarn::cli::checkOptions(outcome.options);
+        const auto again = tarn::cli::parseOptions(rewritten(outcome.options));
+        if (again.kind != Kind::Run || !(again.options == outcome.options)) std::abort();
+    }
+    for (const auto& word : args) {
+        const auto number = tarn::cli::parseIntValue(word);
+        if (number && tarn::cli::parseIntValue(std::to_string(*number)) != number) std::abort();
+    }
+    return 0;
+}

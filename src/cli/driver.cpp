@@ -1,0 +1,43 @@
+#include "cli/driver.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/fail.h"
+#include "cli/options.h"
+#include "cli/run_job.h"
+
+namespace tarn::cli {
+namespace {
+
+// A failed write to standard error cannot be reported anywhere, so it is not checked.
+void writeStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+}  // namespace
+
+int runMain(int argc, char** argv) {
+    // A closed pipe on standard output must show up as a write error, not kill the run.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::string_view programName = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    const ParseOutcome outcome = parseOptions(args);
+    switch (outcome.kind) {
+        case ParseOutcome::Kind::Refused:
+            writeStderr(outcome.message + "\n" + usageListing(programName));
+            return 2;
+        case ParseOutcome::Kind::Help:
+            writeStderr(usageListing(programName));
+            return 0;
+        case ParseOutcome::Kind::Run:
+            break;
+    }
+    if (auto problem = checkOptions(outcome.options)) fail(*problem);
+    return runJob(outcome.options);
+}
+
+}  // namespace tarn::cli

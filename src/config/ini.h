@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "config/line_scanner.h"
+
+namespace tarn::config {
+
+using iniSection = std::map<std::string, std::string>;
+using iniFile = std::map<std::string, iniSection>;
+
+// Reads the configuration file at `path`. Nothing is returned when any line fails to read.
+Result<iniFile> loadINI(const std::string& path);
+
+// The reading behind loadINI over any source of bytes; errors of `read` are passed on unchanged.
+Result<iniFile> readINI(const ChunkReader& read);
+
+// The same reading over bytes already in memory.
+Result<iniFile> parseINI(std::string_view text);
+
+}  // namespace tarn::config

@@ -1,0 +1,22 @@
+#include "config/os_error.h"
+
+#include <cstring>
+
+namespace tarn::config {
+
+std::string osErrorReason(int errorNumber) {
+    std::string reason = std::strerror(errorNumber);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
+    return reason;
+}
+
+std::string osErrorText(std::string_view operation, std::string_view path, int errorNumber) {
+    std::string text(operation);
+    text += ' ';
+    text.append(path);
+    text += ": ";
+    text += osErrorReason(errorNumber);
+    return text;
+}
+
+}  // namespace tarn::config

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarn::config {
+
+// The system's text for an error number, starting in lower case: "no such file or directory".
+std::string osErrorReason(int errorNumber);
+
+// An operating-system failure in the usual "open PATH: no such file or directory" form.
+std::string osErrorText(std::string_view operation, std::string_view path, int errorNumber);
+
+}  // namespace tarn::config
