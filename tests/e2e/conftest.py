@@ -1,0 +1,49 @@
+import pytest
+
+from e2e_support import PASSWORD, USER, check_run, make_config as write_config, run_tool as run_binary
+from gatewaysim import GatewaySim, make_certs
+
+
+@pytest.fixture(scope="session")
+def certs(tmp_path_factory):
+    return make_certs(tmp_path_factory.mktemp("certs"))
+
+
+@pytest.fixture
+def sim(certs):
+    with GatewaySim(certs, users={USER: PASSWORD}) as gateway:
+        yield gateway
+
+
+@pytest.fixture
+def make_config():
+    return write_config
+
+
+@pytest.fixture
+def run_tool():
+    return run_binary
+
+
+@pytest.fixture
+def local_config(tmp_path, sim):
+    """A 0600 configuration for a local login to `sim` as the test account."""
+    return write_config(
+        tmp_path,
+        {"tarn": {"host": sim.address, "auth_type": "local"}, "local": {"username": USER, "password": PASSWORD}},
+    )
+
+
+@pytest.fixture
+def tarn(sim, certs, local_config):
+    """Runs the tool against `sim` with the test account, trusting the test CA unless `trust`
+    gives other TLS options; waits until the simulator has seen the connection end."""
+
+    def run(*args, config=None, trust=None, env=None):
+        trust = ["--cacert", certs.ca] if trust is None else trust
+        result = run_binary("--config", config or local_config, *trust, *args, env=env)
+        assert sim.wait_idle()
+        check_run(result)
+        return result
+
+    return run
