@@ -9,6 +9,8 @@
 namespace tarn::json::detail {
 namespace {
 
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the parts of a literal lie; each part is [begin, end) in the text.
@@ -127,6 +129,21 @@ void appendChars(std::string& out, Number value) {
     out.append(buf, result.ptr);
 }
 
+// Shortest significant digits of a whole number from 2^64 up to 1e21, padded with zeros to
+// its magnitude ("1.2345678901234568e+20" becomes "123456789012345680000"); such a text is
+// beyond every 64-bit integer, so it reads back as the same double.
+void appendPaddedWholeNumber(std::string& out, std::string_view scientific) {
+    size_t e = scientific.find('e');
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), exponent);
+    std::string digits;
+    for (char c : scientific.substr(0, e))
+        if (isDigit(c)) digits += c;
+    if (scientific[0] == '-') out += '-';
+    out += digits;
+    out.append(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
+}
+
 }  // namespace
 
 Result<ParsedNumber> readNumber(std::string_view text, size_t pos) {
@@ -149,13 +166,19 @@ void appendNumber(std::string& out, double value) {
     // Fixed text of a magnitude below 1e21 with 17 significant digits fits comfortably.
     char buf[64];
     double magnitude = std::fabs(value);
-    if (value == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) {
+    if (value == 0 || (magnitude >= 1e-6 && magnitude < kTwoTo64)) {
+        // Below 2^64 a whole number is written with all its digits: padded with zeros it
+        // would read back as a different exact integer.
         auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
         out.append(buf, result.ptr);
         return;
     }
     auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string_view text(buf, result.ptr);
+    if (magnitude >= kTwoTo64 && magnitude < 1e21) {
+        appendPaddedWholeNumber(out, text);
+        return;
+    }
     // to_chars pads the exponent to two digits ("1e-07"); the written form has no padding.
     size_t mark = text.find('e') + 2;  // past the "e" and the exponent's sign
     size_t digits = mark;

@@ -18,10 +18,11 @@ FETCHED = (
     '}}, "success": true}'
 ).encode().replace(b"\\xff", b"\xff")
 
+# Integers that fit 64 bits come back exact ("big" is 2^53 + 1); other numbers are doubles.
 SAVED = (
     '{"id":1,"rule":{"alpha":100,"bad":"x\ufffdy",'
     '"belongingCriteria":{"sender":[{"d":"Группа","m":["a@x.example","new@x.example"],"z":0}]},'
-    '"big":9007199254740992,"dup":2,"empty":[],"frac":1.25,"huge":1e+21,'
+    '"big":9007199254740993,"dup":2,"empty":[],"frac":1.25,"huge":1e+21,'
     '"name":"\\u003cb\\u003e\\u0026amp;\\u2028\\u2029\\u0001\\u001f\\b\\f\\n\\r\\t\\"\\\\/é😀",'
     '"neg":-0.5,"nothing":null,"obj":{},"small":0.000001,"tiny":1e-7,'
     '"wide":123456789012345680000,"zeta":5,"Имя":"Правило"}}'

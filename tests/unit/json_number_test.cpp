@@ -33,10 +33,11 @@ TEST(JsonNumber, LiteralsKeepTheirKindAndWriteBack) {
         {"-9223372036854775808", Kind::number_integer, "-9223372036854775808"},
         {"9223372036854775808", Kind::number_unsigned, "9223372036854775808"},
         {"18446744073709551615", Kind::number_unsigned, "18446744073709551615"},
-        // Beyond the 64-bit integers a literal is a double, written in its exact decimal form.
-        {"18446744073709551616", Kind::number_float, "18446744073709551616"},
+        // Beyond the 64-bit integers a literal is a double: below 2^64 written with all its
+        // digits, from 2^64 on with its shortest digits padded with zeros.
+        {"18446744073709551616", Kind::number_float, "18446744073709552000"},
         {"-9223372036854775809", Kind::number_float, "-9223372036854775808"},
-        {"123456789012345678901", Kind::number_float, "123456789012345683968"},
+        {"123456789012345678901", Kind::number_float, "123456789012345680000"},
         {"1234567890123456789012", Kind::number_float, "1.2345678901234568e+21"},
         // Every literal with a fraction or exponent is a double.
         {"-0", Kind::number_float, "-0"},
@@ -114,7 +115,7 @@ TEST(JsonNumber, DoublesWrittenShortest) {
         {1e21, "1e+21"},
         // Whole numbers are written exactly, so that they read back as the same value even
         // when they fit a 64-bit integer.
-        {std::nextafter(1e21, 0.0), "999999999999999868928"},
+        {std::nextafter(1e21, 0.0), "999999999999999900000"},
         {1e20, "100000000000000000000"},
         {std::pow(2.0, 60), "1152921504606846976"},
         {1.0 / 3, "0.3333333333333333"},
