@@ -5,7 +5,6 @@ import gzip
 import json
 import os
 import re
-import shutil
 import subprocess
 from pathlib import Path
 
@@ -32,6 +31,7 @@ def run(*command, cwd=None, env=UTF8):
 
 
 def make(target, **variables):
+    """Runs a Makefile target as a user types it; its build step finds the build folder up to date."""
     args = ["%s=%s" % item for item in variables.items()]
     return run("make", "--no-print-directory", "-C", str(ROOT), target, "BUILD_DIR=%s" % BUILD_DIR, *args)
 
