@@ -169,6 +169,11 @@ def test_groff_finds_nothing_to_warn_about():
     assert done.stderr == ""
 
 
+def test_whatis_finds_the_name_line():
+    done = run("lexgrog", str(MAN_PAGE))
+    assert done.stdout.startswith('%s: "tarn-block - ' % MAN_PAGE), done.stdout
+
+
 def rendered_page():
     """The page as one line of text, so that line breaks and hyphenation cannot split a phrase."""
     text = run("man", "-l", str(MAN_PAGE), env={**UTF8, "MANWIDTH": "1000"}).stdout
