@@ -5,11 +5,12 @@ import base64
 import os
 import re
 import socket
+import subprocess
 import time
 
 import pytest
 
-from e2e_support import check_run, make_config, one_line, run_tool
+from e2e_support import check_run, make_config, one_line, run_tool, tool_binary
 from gateway_api import EDIT_RULE, GET_AUTH_INFO, GET_RULE, GET_SESSION_INFO
 from kdc import AES256, PRINCIPAL, REALM, free_port, keytab_bytes, keytab_entry, keytab_keys
 from negotiate_server import KRB5_OID, SPNEGO_OID
@@ -90,9 +91,8 @@ def test_whole_job_runs_under_a_kerberos_login(kerberos, sim, negotiate):
     assert framing["mech_types"] == [KRB5_OID]
     assert framing["mech_oid"] == KRB5_OID and framing["token_id"] == b"\x01\x00"
     assert framing["ap_options"] == set()  # no mutual authentication asked for
-    names = {flag.name for flag in token["flags"]}
-    assert {"confidentiality", "integrity"} <= names
-    assert not names & {"mutual_authentication", "delegate_to_peer", "replay_detection", "out_of_sequence_detection"}
+    # The acceptor takes its flags from the authenticator's checksum and adds "transferable" itself.
+    assert {flag.name for flag in token["flags"]} == {"confidentiality", "integrity", "transferable"}
 
 
 def test_rule_requests_answered_with_negotiate_get_a_token_from_the_cached_ticket(kerberos, sim, negotiate, kdc):
@@ -154,8 +154,9 @@ AS_FAILED = "логин: kerberos login не удался: [Root cause: KDC_Erro
 def test_a_wrong_key_fails_pre_authentication(kerberos, sim, kdc):
     result, _ = kerberos(keytab=random_key_keytab(kdc, "wrong.keytab", PRINCIPAL))
     assert result.returncode == 1
-    stderr = result.stderr.decode()
-    assert stderr.startswith(AS_FAILED + "KRB Error: (24) KDC_ERR_PREAUTH_FAILED Pre-authentication information was invalid")
+    assert result.stderr.decode() == (
+        AS_FAILED + "KRB Error: (24) KDC_ERR_PREAUTH_FAILED Pre-authentication information was invalid - PREAUTH_FAILED\n"
+    )
     assert paths(sim) == [("GET", GET_AUTH_INFO + "?session_autorenew=false", 200)]
 
 
@@ -163,8 +164,8 @@ def test_a_principal_unknown_to_the_kdc_is_named_by_the_kdc_error(kerberos, sim,
     principal = "nobody@" + REALM
     result, _ = kerberos(keytab=random_key_keytab(kdc, "nobody.keytab", principal), principal=principal)
     assert result.returncode == 1
-    assert result.stderr.decode().startswith(
-        AS_FAILED + "KRB Error: (6) KDC_ERR_C_PRINCIPAL_UNKNOWN Client not found in Kerberos database"
+    assert result.stderr.decode() == (
+        AS_FAILED + "KRB Error: (6) KDC_ERR_C_PRINCIPAL_UNKNOWN Client not found in Kerberos database - CLIENT_NOT_FOUND\n"
     )
     assert len(sim.requests) == 1
 
@@ -294,3 +295,23 @@ def test_krb5_conf_problems(kerberos, tmp_path, sim, kdc):
     listed = "%s:%s" % (kdc.client_conf, kdc.client_conf)
     result, _ = kerberos(krb5_conf=listed)
     assert result.stderr == (prefix + "configuration file could not be opened: %s no such file or directory\n" % listed).encode()
+
+
+WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
+
+
+def test_the_keytab_is_read_once_and_nothing_is_written(sim, negotiate, kdc, tmp_path, certs):
+    trace = tmp_path / "trace.txt"
+    section = {"keytab": kdc.user_keytab, "principal": PRINCIPAL}
+    config = make_config(tmp_path, {"tarn": {"host": sim.address, "auth_type": "kerberos"}, "kerberos": section})
+    command = ["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace, tool_binary(), "--config", config]
+    command += ["--cacert", certs.ca, "--id", "1", "--email", "new@spam.example", "--action", "add"]
+    env = dict(os.environ, KRB5_CONFIG=str(kdc.client_conf))
+    done = subprocess.run(list(map(str, command)), stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=90)
+    assert done.returncode == 0, done
+    calls = trace.read_text().splitlines()
+    opened = [line for line in calls if re.search(r"\bopen(at)?\(", line) and "= -1" not in line]
+    assert len([line for line in opened if '"%s"' % kdc.user_keytab in line]) == 1
+    assert [line for line in opened if any(flag in line for flag in WRITE_FLAGS) and '"/dev/' not in line] == []
+    changes = r"\b(mkdir|rename|unlink|creat|link|symlink|truncate|chmod|chown)\w*\("
+    assert [line for line in calls if re.search(changes, line)] == []
