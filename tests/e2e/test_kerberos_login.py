@@ -191,6 +191,29 @@ def test_an_unreachable_kdc_names_the_realm(kerberos, sim, kdc):
     assert len(sim.requests) == 1
 
 
+def test_a_realm_entry_without_kdc_names_the_realm(kerberos, kdc):
+    result, _ = kerberos(krb5_conf=kdc.krb5_conf(name="nokdc.conf", realm_lines=["admin_server = 127.0.0.1"]))
+    assert result.stderr == (
+        "логин: kerberos login не удался: [Root cause: Networking_Error] Networking_Error: AS Exchange Error: "
+        'failed sending AS_REQ to KDC: Cannot find KDC for realm "%s"\n' % REALM
+    ).encode()
+
+
+def test_an_expired_ticket_granting_ticket_is_renewed_before_the_next_token(kerberos, sim, negotiate, kdc, tmp_path):
+    user = "short-" + os.urandom(4).hex()
+    keytab = tmp_path / "short.keytab"
+    kdc.kadmin('addprinc -randkey +requires_preauth -maxlife "2 seconds" %s' % user)
+    kdc.kadmin("ktadd -k %s %s" % (keytab, user))
+    negotiate.protect(GET_RULE)
+    # The challenge to get-rule arrives after the first ticket-granting ticket has run out.
+    sim.script(GET_RULE, stall_seconds=3)
+    result, _ = kerberos(keytab=keytab, principal="%s@%s" % (user, REALM))
+    assert result.returncode == 0, result
+    log = (kdc.folder / "kdc.log").read_text().splitlines()
+    issued = [line for line in log if "ISSUE" in line and "%s@%s for" % (user, REALM) in line]
+    assert ["TGS_REQ" in line for line in issued] == [False, True, False, True]
+
+
 def test_a_kdc_that_never_answers_ends_within_the_librarys_time_limits(kerberos, sim, kdc):
     # UDP requests vanish and TCP is refused: the library's retries run out on their own.
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as silent:
