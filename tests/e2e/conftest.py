@@ -2,6 +2,8 @@ import pytest
 
 from e2e_support import PASSWORD, USER, check_run, make_config as write_config, run_tool as run_binary
 from gatewaysim import GatewaySim, make_certs
+from kdc import Kdc
+from negotiate_server import NegotiateGate
 
 
 @pytest.fixture(scope="session")
@@ -47,3 +49,17 @@ def tarn(sim, certs, local_config):
         return result
 
     return run
+
+
+@pytest.fixture(scope="session")
+def kdc(tmp_path_factory):
+    """A throw-away Kerberos realm with its KDC running for the whole session."""
+    with Kdc(tmp_path_factory.mktemp("realm")) as realm:
+        yield realm
+
+
+@pytest.fixture
+def negotiate(sim, kdc):
+    """`sim` asking for Negotiate tokens on get-session-info, accepted with the realm's
+    HTTP/localhost key."""
+    return NegotiateGate(sim, kdc.service_keytab)
