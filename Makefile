@@ -1,4 +1,5 @@
-# Entry points: `make test` runs every test, `make demo` shows a run against the simulator.
+# Entry points: `make test` runs every test, `make demo` shows a run against the simulator,
+# `make bench` times a whole run against a curl + jq script and a large rule edit against jq.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
@@ -6,7 +7,7 @@ JOBS ?= $(shell nproc)
 PYTHON ?= /usr/bin/python3
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build test unit e2e demo fuzz asan clean
+.PHONY: deps build test unit e2e demo bench fuzz asan clean
 
 deps:
 	scripts/install-deps
@@ -25,6 +26,10 @@ test: unit e2e
 
 demo: build
 	$(PYTHON) tools/gateway-sim/demo.py $(abspath $(BUILD_DIR))/tarn-block
+
+bench: build
+	$(PYTHON) bench/full_run.py --binary $(abspath $(BUILD_DIR))/tarn-block
+	$(BUILD_DIR)/bench-rule_edit
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
