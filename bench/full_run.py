@@ -17,6 +17,7 @@ import argparse
 import copy
 import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -73,16 +74,21 @@ class Bench:
         sim.connections = sim.handshakes = sim.handshake_failures = 0
 
     def run(self, command, env=None):
-        """Runs `command` once on a fresh simulator state; returns (seconds, stdout)."""
+        """Runs `command` once on a fresh simulator state; returns (wall seconds, CPU seconds).
+        The CPU time is that of the command and every process it waited for, not the
+        simulator's, which runs in this process."""
         self.reset()
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, env=env)
         took = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
         if done.returncode != 0:
             raise SystemExit("full_run: %s failed (%d): %s" % (command[0], done.returncode, done.stderr.decode(errors="replace")))
         if not self.sim.wait_idle():
             raise SystemExit("full_run: a connection of %s stayed open" % command[0])
-        return took, done.stdout
+        return took, cpu
 
     def saved_rule(self):
         """The rule of the one edit-rule that the simulator accepted in the last run."""
@@ -116,12 +122,14 @@ def floor_command(sim, ca, folder, login_body, edit_body):
 
 
 def measure(bench, contenders, runs):
-    """Runs the contenders in turn `runs` times; returns name -> {"seconds": [...], "counts": set}."""
-    results = {name: {"seconds": [], "counts": set()} for name, _ in contenders}
+    """Runs the contenders in turn `runs` times; returns name -> {"wall": [...], "cpu": [...],
+    "counts": {(connections, handshakes), ...}}."""
+    results = {name: {"wall": [], "cpu": [], "counts": set()} for name, _ in contenders}
     for _ in range(runs):
         for name, go in contenders:
-            seconds = go()
-            results[name]["seconds"].append(seconds)
+            wall, cpu = go()
+            results[name]["wall"].append(wall)
+            results[name]["cpu"].append(cpu)
             results[name]["counts"].add(bench.counts())
     return results
 
@@ -130,17 +138,25 @@ def describe(counts):
     return "/".join(sorted({"%d" % c for c, _ in counts})), "/".join(sorted({"%d" % h for _, h in counts}))
 
 
+def medians(results, name):
+    return statistics.median(results[name]["wall"]), statistics.median(results[name]["cpu"])
+
+
 def report(results, runs):
-    tool = statistics.median(results["tarn-block"]["seconds"])
+    tool_wall, tool_cpu = medians(results, "tarn-block")
     print("median of %d runs each, one add run against the gateway simulator" % runs)
-    print("  %-10s %10s %8s %12s %11s" % ("", "wall ms", "ratio", "connections", "handshakes"))
-    for name, data in results.items():
-        median = statistics.median(data["seconds"])
-        connections, handshakes = describe(data["counts"])
-        print("  %-10s %10.1f %7.2fx %12s %11s" % (name, median * 1000, median / tool, connections, handshakes))
-    script = statistics.median(results["curl+jq"]["seconds"])
-    floor = statistics.median(results["bare curl"]["seconds"])
-    print("curl+jq / tarn-block: %.2fx faster; tarn-block / bare curl: %.2f of the floor" % (script / tool, tool / floor))
+    print("  %-10s %9s %7s %9s %7s %12s %11s" % ("", "wall ms", "ratio", "cpu ms", "ratio", "connections", "handshakes"))
+    for name in results:
+        wall, cpu = medians(results, name)
+        connections, handshakes = describe(results[name]["counts"])
+        print(
+            "  %-10s %9.1f %6.2fx %9.1f %6.2fx %12s %11s"
+            % (name, wall * 1000, wall / tool_wall, cpu * 1000, cpu / tool_cpu, connections, handshakes)
+        )
+    script_wall, script_cpu = medians(results, "curl+jq")
+    floor_wall, floor_cpu = medians(results, "bare curl")
+    print("curl+jq / tarn-block: wall %.2fx, cpu %.2fx" % (script_wall / tool_wall, script_cpu / tool_cpu))
+    print("tarn-block / bare curl: wall %.2f, cpu %.2f (at most 1 is at the floor)" % (tool_wall / floor_wall, tool_cpu / floor_cpu))
 
 
 def main(argv):
@@ -177,16 +193,16 @@ def main(argv):
                 # The floor cannot read the rotating token between its transfers.
                 sim.check_token = False
                 try:
-                    took, _ = bench.run(floor)
+                    times = bench.run(floor)
                 finally:
                     sim.check_token = True
                 if bench.saved_rule() != tool_saved:
                     raise SystemExit("full_run: the bare curl run did not save the rule")
-                return took
+                return times
 
             contenders = [
-                ("tarn-block", lambda: bench.run(tool)[0]),
-                ("curl+jq", lambda: bench.run(script, script_env)[0]),
+                ("tarn-block", lambda: bench.run(tool)),
+                ("curl+jq", lambda: bench.run(script, script_env)),
                 ("bare curl", run_floor),
             ]
             report(measure(bench, contenders, args.runs), args.runs)
