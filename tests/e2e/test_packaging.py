@@ -79,7 +79,10 @@ def needed_libraries(binary):
     """Path of each shared library that `binary` names as NEEDED, as the loader resolves it."""
     dynamic = run("readelf", "-d", str(binary)).stdout
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic)
-    resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", str(binary)).stdout, re.M))
+    loaded = run("ldd", str(binary)).stdout
+    resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", loaded, re.M))
+    # The dynamic loader is listed by its path alone.
+    resolved.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(", loaded, re.M))
     assert set(needed) <= set(resolved), (needed, resolved)
     return {name: resolved[name] for name in needed}
 
@@ -123,7 +126,7 @@ def test_package_depends_on_every_library_the_binary_links(deb, tmp_path):
     binary = tmp_path / "usr" / "bin" / "tarn-block"
     check_help_runs(binary)
     libraries = needed_libraries(binary)
-    for soname in ("libcurl.so.4", "libssl.so.3", "libcrypto.so.3"):
+    for soname in ("libcurl.so.4", "libssl.so.3", "libcrypto.so.3", "libkrb5.so.3"):
         assert soname in libraries
     depends = depends_names(deb)
     for soname, path in libraries.items():
