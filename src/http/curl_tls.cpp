@@ -13,15 +13,11 @@ CURLcode installPool(CURL*, void* sslContext, void* data) {
     const auto& settings = *static_cast<const TlsSettings*>(data);
     X509_STORE* store = X509_STORE_new();
     if (store == nullptr) return CURLE_OUT_OF_MEMORY;
-    for (const std::string& der : settings.trustedCertificates) {
-        const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-        X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-        if (cert == nullptr || X509_STORE_add_cert(store, cert) != 1) {
-            X509_free(cert);
+    for (const auto& cert : settings.parsedCertificates) {
+        if (X509_STORE_add_cert(store, cert.get()) != 1) {
             X509_STORE_free(store);
             return CURLE_SSL_CACERT_BADFILE;
         }
-        X509_free(cert);
     }
     X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
     SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);

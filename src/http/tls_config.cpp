@@ -48,15 +48,15 @@ Result<std::string> readCaFile(const std::string& path) {
     return content;
 }
 
-// A certificate counts only when the whole block is one well-formed X.509 structure.
-bool isCertificate(const std::string& der) {
+// A certificate counts only when the whole block is one well-formed X.509 structure; null
+// when it is not.
+std::shared_ptr<X509> parseCertificate(const std::string& der) {
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    std::shared_ptr<X509> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
     // The refusal must not linger in OpenSSL's error queue, where libcurl reads TLS failures.
     ERR_clear_error();
-    if (cert == nullptr) return false;
-    X509_free(cert);
-    return p == reinterpret_cast<const unsigned char*>(der.data()) + der.size();
+    if (cert && p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) cert.reset();
+    return cert;
 }
 
 }  // namespace
@@ -75,7 +75,9 @@ Result<TlsSettings> buildTLSConfig(const std::string& caFile, bool insecure) {
     }
     settings.verify = TlsSettings::Verify::pool;
     for (PemBlock& block : decodePemBlocks(*content)) {
-        if (block.type == "CERTIFICATE" && !block.hasHeaders && isCertificate(block.bytes)) {
+        if (block.type != "CERTIFICATE" || block.hasHeaders) continue;
+        if (auto cert = parseCertificate(block.bytes)) {
+            settings.parsedCertificates.push_back(std::move(cert));
             settings.trustedCertificates.push_back(std::move(block.bytes));
         }
     }

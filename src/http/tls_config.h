@@ -1,5 +1,8 @@
 #pragma once
 
+#include <openssl/x509.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,10 @@ struct TlsSettings {
     };
     Verify verify = Verify::systemRoots;
     std::vector<std::string> trustedCertificates;  // DER-encoded, for Verify::pool
+    // The same certificates as parsed when the file was read. OpenSSL 3.0 decodes a
+    // certificate slowly (it looks up every key decoder anew), so the connection's trust
+    // store takes these instead of decoding the DER text a second time.
+    std::vector<std::shared_ptr<X509>> parsedCertificates;
 };
 
 // --insecure wins and verifies nothing; without --cacert the system's roots are used;

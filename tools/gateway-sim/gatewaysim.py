@@ -26,7 +26,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from certs import make_certs  # noqa: E402
 from gateway_api import GatewayApi  # noqa: E402
 from ntlm_server import NtlmServer  # noqa: E402
-from wire import Reply, TlsServer, header_values  # noqa: E402
+from wire import MAX_BODY, Reply, TlsServer, header_values  # noqa: E402
 
 __all__ = ["GatewaySim", "Reply", "header_values", "make_certs"]
 
@@ -64,6 +64,7 @@ class GatewaySim(GatewayApi):
         self.tls_fault = None  # None, "close" (hang up before TLS) or "plain" (answer in clear)
         self.before_request = None  # callable(exchange) -> Reply or None, run ahead of routing
         self.ntlm = NtlmServer(self)  # answers get-session-info once enabled
+        self.max_request_body = MAX_BODY  # larger request bodies end the connection unanswered
         self._scripts = []
         self._lock = threading.Lock()
         self._server = None
