@@ -5,7 +5,6 @@ import gzip
 import json
 import os
 import re
-import shutil
 import subprocess
 from pathlib import Path
 
@@ -32,6 +31,7 @@ def run(*command, cwd=None, env=UTF8):
 
 
 def make(target, **variables):
+    """Runs a Makefile target as a user types it; its build step finds the build folder up to date."""
     args = ["%s=%s" % item for item in variables.items()]
     return run("make", "--no-print-directory", "-C", str(ROOT), target, "BUILD_DIR=%s" % BUILD_DIR, *args)
 
@@ -167,6 +167,11 @@ def test_man_renders_the_page_without_warnings(width):
 def test_groff_finds_nothing_to_warn_about():
     done = run("groff", "-k", "-man", "-Tutf8", "-ww", "-z", str(MAN_PAGE))
     assert done.stderr == ""
+
+
+def test_whatis_finds_the_name_line():
+    done = run("lexgrog", str(MAN_PAGE))
+    assert done.stdout.startswith('%s: "tarn-block - ' % MAN_PAGE), done.stdout
 
 
 def rendered_page():
