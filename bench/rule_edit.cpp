@@ -1,7 +1,9 @@
 // Times one whole edit of a large rule (read, add, delete, write) against `jq -c -S .` on the
 // same file. Every run is a child process of its own, so its peak RSS is its alone.
 //
-//   bench-rule_edit [runs]          generate the rules in a temp dir, time both, print a table
+//   bench-rule_edit [runs] [--against OTHER]   generate the rules in a temp dir, time the edit
+//       and jq, print a table; OTHER (another build of this benchmark, say one of an earlier
+//       commit) has its edit timed in the same rounds, to show a change's effect side by side
 //   bench-rule_edit --worker LAYOUT FILE   one edit run, the rule written to standard output
 #include <fcntl.h>
 #include <spawn.h>
@@ -184,21 +186,29 @@ void printRow(const char* tool, const Summary& s) {
                 s.cpuSeconds, s.maxRssKb / 1024.0);
 }
 
-void compare(const std::string& layout, const std::string& path, int runs) {
+void printRatios(const char* other, const Summary& slower, const Summary& ours) {
+    std::printf("  %s/tarn: wall %.2fx   cpu %.2fx   tarn RSS is %.2f of %s's\n", other,
+                slower.seconds / ours.seconds, slower.cpuSeconds / ours.cpuSeconds,
+                static_cast<double>(ours.maxRssKb) / slower.maxRssKb, other);
+}
+
+void compare(const std::string& layout, const std::string& path, int runs,
+             const std::string& against) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::vector<Run> ours, jq;
+    std::vector<Run> ours, jq, other;
     for (int i = 0; i < runs; ++i) {
         ours.push_back(timeChild({self, "--worker", layout, path}));
         jq.push_back(timeChild({"jq", "-c", "-S", ".", path}));
+        if (!against.empty()) other.push_back(timeChild({against, "--worker", layout, path}));
     }
     const auto a = summarise(ours);
     const auto b = summarise(jq);
     std::printf("%s rule, %.1f MB:\n", layout.c_str(), std::filesystem::file_size(path) / 1e6);
     printRow("tarn", a);
     printRow("jq", b);
-    std::printf("  jq/tarn: wall %.2fx   cpu %.2fx   tarn RSS is %.2f of jq's\n",
-                b.seconds / a.seconds, b.cpuSeconds / a.cpuSeconds,
-                static_cast<double>(a.maxRssKb) / b.maxRssKb);
+    if (!against.empty()) printRow("other", summarise(other));
+    printRatios("jq", b, a);
+    if (!against.empty()) printRatios("other", summarise(other), a);
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -209,7 +219,15 @@ void writeFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--worker") == 0) return worker(argv[2], argv[3]);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int runs = 5;
+    std::string against;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc) {
+            against = std::filesystem::absolute(argv[++i]);
+        } else {
+            runs = std::max(1, std::atoi(argv[i]));
+        }
+    }
 
     char pattern[] = "/tmp/bench-rule-edit-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return fail("mkdtemp failed");
@@ -219,8 +237,8 @@ int main(int argc, char** argv) {
     writeFile(dir + "/legacy.json", legacyRule(v3.size()));
 
     std::printf("median of %d runs each; read + add + delete + write against jq -c -S .\n", runs);
-    compare("v3", dir + "/v3.json", runs);
-    compare("legacy", dir + "/legacy.json", runs);
+    compare("v3", dir + "/v3.json", runs, against);
+    compare("legacy", dir + "/legacy.json", runs, against);
     std::filesystem::remove_all(dir);
     return 0;
 }

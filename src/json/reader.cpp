@@ -1,4 +1,4 @@
-#include <optional>
+#include <iterator>
 #include <vector>
 
 #include "json/json.h"
@@ -12,36 +12,38 @@ namespace {
 using detail::endOfInput;
 using detail::unexpectedCharacter;
 
-// An array or object still being read, with the name of the member whose value comes next.
+// An array or object still being read. An object is built where it stands, with the name of
+// the member whose value comes next; the elements of an array wait in the reader's element
+// stack from `firstElement` on, so that the array is made once, at its final size.
 struct OpenContainer {
-    Value value;
+    Value object;  // null for an array
+    Value::object_t* members = nullptr;
+    size_t firstElement = 0;
     std::string memberName;
 };
 
 // Reads with an explicit stack of open containers instead of recursion, so that no input can
-// exhaust the call stack; nesting is limited to kMaxDepth all the same.
+// exhaust the call stack; nesting is limited to kMaxDepth all the same. Every value is made
+// in its place: in the result, on the element stack, or as the member of its object.
 class Reader {
   public:
     explicit Reader(std::string_view text) : text_(text) {}
 
     Result<Value> readValue() {
         for (;;) {
-            auto started = startValue();
-            if (!started) return std::unexpected(started.error());
-            if (!*started) continue;  // a container opened; its first element is next
-            Value done = std::move(**started);
-            for (;;) {
-                if (open_.empty()) return done;
-                auto closed = attach(std::move(done));
-                if (!closed) return std::unexpected(closed.error());
-                if (!*closed) break;  // more elements follow in the same container
-                done = std::move(**closed);
+            if (!startValue()) return std::unexpected(std::move(error_));
+            while (valueDone_) {
+                if (open_.empty()) return std::move(result_);
+                if (!afterElement()) return std::unexpected(std::move(error_));
             }
         }
     }
 
   private:
-    using Step = Result<std::optional<Value>>;
+    bool failWith(Error error) {
+        error_ = std::move(error);
+        return false;
+    }
 
     void skipSpace() {
         while (pos_ < text_.size()) {
@@ -52,122 +54,154 @@ class Reader {
     }
 
     // Skips white space and requires one more byte.
-    Status nextByte() {
+    bool nextByte() {
         skipSpace();
-        if (pos_ >= text_.size()) return std::unexpected(endOfInput());
-        return {};
+        return pos_ < text_.size() || failWith(endOfInput());
     }
 
-    // Reads a complete scalar or empty container, or opens a container (nullopt).
-    Step startValue() {
-        if (auto ready = nextByte(); !ready) return std::unexpected(ready.error());
+    // Makes the next value from `args` where it belongs and returns it.
+    template <class... Args>
+    Value& place(Args&&... args) {
+        valueDone_ = true;
+        if (open_.empty()) {
+            result_ = Value(std::forward<Args>(args)...);
+            return result_;
+        }
+        OpenContainer& top = open_.back();
+        if (top.members == nullptr) return elements_.emplace_back(std::forward<Args>(args)...);
+        Value::object_t& members = *top.members;
+        // Members usually arrive in order; then the new one goes last without a search.
+        if (members.empty() || members.rbegin()->first < top.memberName) {
+            return members
+                .emplace_hint(members.end(), std::move(top.memberName), std::forward<Args>(args)...)
+                ->second;
+        }
+        // A repeated member name keeps the later value.
+        return members
+            .insert_or_assign(std::move(top.memberName), Value(std::forward<Args>(args)...))
+            .first->second;
+    }
+
+    // Reads a complete scalar or empty container, or opens a container (valueDone_ false).
+    bool startValue() {
+        valueDone_ = false;
+        if (!nextByte()) return false;
         switch (text_[pos_]) {
             case '{':
-                return openContainer(Value::value_t::object, '}');
+                return openContainer(true, '}');
             case '[':
-                return openContainer(Value::value_t::array, ']');
+                return openContainer(false, ']');
             case '"':
                 return readStringValue();
             case 't':
-                return readWord("true", Value(true));
+                return readWord("true", true);
             case 'f':
-                return readWord("false", Value(false));
+                return readWord("false", false);
             case 'n':
-                return readWord("null", Value(nullptr));
+                return readWord("null", nullptr);
             default:
                 return readNumberValue();
         }
     }
 
-    Step openContainer(Value::value_t kind, char closing) {
-        if (open_.size() >= kMaxDepth) return std::unexpected(detail::tooDeep(pos_));
+    bool openContainer(bool isObject, char closing) {
+        if (open_.size() >= kMaxDepth) return failWith(detail::tooDeep(pos_));
         ++pos_;
-        if (auto ready = nextByte(); !ready) return std::unexpected(ready.error());
+        if (!nextByte()) return false;
+        const auto kind = isObject ? Value::value_t::object : Value::value_t::array;
         if (text_[pos_] == closing) {
             ++pos_;
-            return Value(kind);
+            place(kind);
+            return true;
         }
-        open_.push_back(OpenContainer{Value(kind), {}});
-        if (kind == Value::value_t::object) {
-            if (auto name = readMemberName(); !name) return std::unexpected(name.error());
-        }
-        return std::nullopt;
+        OpenContainer& opened = open_.emplace_back();
+        opened.firstElement = elements_.size();
+        if (!isObject) return true;
+        opened.object = Value(kind);
+        opened.members = &opened.object.get_ref<Value::object_t&>();
+        return readMemberName();
     }
 
-    Step readStringValue() {
-        std::string decoded;
+    bool readStringValue() {
+        auto& decoded = place(Value::value_t::string).get_ref<std::string&>();
         auto end = detail::readString(text_, pos_, decoded);
-        if (!end) return std::unexpected(end.error());
+        if (!end) return failWith(std::move(end.error()));
         pos_ = *end;
-        return Value(std::move(decoded));
+        return true;
     }
 
-    Step readWord(std::string_view word, Value value) {
+    template <class Literal>
+    bool readWord(std::string_view word, Literal value) {
         for (size_t i = 0; i < word.size(); ++i) {
-            if (pos_ + i >= text_.size()) return std::unexpected(endOfInput());
-            if (text_[pos_ + i] != word[i])
-                return std::unexpected(unexpectedCharacter(text_, pos_ + i));
+            if (pos_ + i >= text_.size()) return failWith(endOfInput());
+            if (text_[pos_ + i] != word[i]) return failWith(unexpectedCharacter(text_, pos_ + i));
         }
         pos_ += word.size();
-        return value;
+        place(value);
+        return true;
     }
 
-    Step readNumberValue() {
+    bool readNumberValue() {
         char c = text_[pos_];
-        if (c != '-' && (c < '0' || c > '9'))
-            return std::unexpected(unexpectedCharacter(text_, pos_));
+        if (c != '-' && (c < '0' || c > '9')) return failWith(unexpectedCharacter(text_, pos_));
         auto number = detail::readNumber(text_, pos_);
-        if (!number) return std::unexpected(number.error());
+        if (!number) return failWith(std::move(number.error()));
         pos_ = number->end;
-        return std::move(number->value);
+        place(std::move(number->value));
+        return true;
     }
 
     // Reads `"name" :` into the innermost open object.
-    Status readMemberName() {
-        if (auto ready = nextByte(); !ready) return ready;
-        if (text_[pos_] != '"') return std::unexpected(unexpectedCharacter(text_, pos_));
+    bool readMemberName() {
+        if (!nextByte()) return false;
+        if (text_[pos_] != '"') return failWith(unexpectedCharacter(text_, pos_));
         std::string& name = open_.back().memberName;
         name.clear();
         auto end = detail::readString(text_, pos_, name);
-        if (!end) return std::unexpected(end.error());
+        if (!end) return failWith(std::move(end.error()));
         pos_ = *end;
-        if (auto ready = nextByte(); !ready) return ready;
-        if (text_[pos_] != ':') return std::unexpected(unexpectedCharacter(text_, pos_));
+        if (!nextByte()) return false;
+        if (text_[pos_] != ':') return failWith(unexpectedCharacter(text_, pos_));
         ++pos_;
-        return {};
+        return true;
     }
 
-    // Puts a finished value into the innermost open container and reads the separator after
-    // it. Returns the container when that separator closed it, nullopt when more follow.
-    Step attach(Value value) {
+    // Reads the separator after a finished element of the innermost open container. A comma
+    // asks for the next element (valueDone_ false); the closing bracket finishes the container,
+    // which is then placed in its own parent as the finished value.
+    bool afterElement() {
+        if (!nextByte()) return false;
         OpenContainer& top = open_.back();
-        bool isObject = top.value.is_object();
-        if (isObject) {
-            // A repeated member name keeps the later value.
-            top.value.get_ref<Value::object_t&>().insert_or_assign(std::move(top.memberName),
-                                                                   std::move(value));
-        } else {
-            top.value.get_ref<Value::array_t&>().push_back(std::move(value));
-        }
-        if (auto ready = nextByte(); !ready) return std::unexpected(ready.error());
+        const bool isObject = top.members != nullptr;
         char c = text_[pos_];
         if (c == ',') {
             ++pos_;
-            if (isObject) {
-                if (auto name = readMemberName(); !name) return std::unexpected(name.error());
-            }
-            return std::nullopt;
+            valueDone_ = false;
+            return !isObject || readMemberName();
         }
-        if (c != (isObject ? '}' : ']')) return std::unexpected(unexpectedCharacter(text_, pos_));
+        if (c != (isObject ? '}' : ']')) return failWith(unexpectedCharacter(text_, pos_));
         ++pos_;
-        Value closed = std::move(top.value);
+        Value closed = isObject ? std::move(top.object) : takeElements(top.firstElement);
         open_.pop_back();
-        return closed;
+        place(std::move(closed));
+        return true;
+    }
+
+    Value takeElements(size_t first) {
+        const auto begin = elements_.begin() + static_cast<std::ptrdiff_t>(first);
+        Value array(Value::array_t(std::make_move_iterator(begin),
+                                   std::make_move_iterator(elements_.end())));
+        elements_.erase(begin, elements_.end());
+        return array;
     }
 
     std::string_view text_;
     size_t pos_ = 0;
     std::vector<OpenContainer> open_;
+    std::vector<Value> elements_;
+    Value result_;
+    bool valueDone_ = false;
+    Error error_;
 };
 
 const char* kindName(const Value& value) {

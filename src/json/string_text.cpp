@@ -1,5 +1,8 @@
 #include "json/string_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "common/utf8.h"
 #include "json/read_error.h"
 
@@ -9,6 +12,39 @@ namespace {
 constexpr char32_t kReplacement = 0xfffd;
 
 bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// Strings are most of a rule's text, so runs of plain bytes are skipped eight at a time: the
+// tests below say whether any byte of a word is of a kind, never which one.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+constexpr std::uint64_t anyByteBelow(std::uint64_t word, unsigned char limit) {
+    return (word - kEveryByte * limit) & ~word & kHighBits;
+}
+
+constexpr std::uint64_t anyByteIs(std::uint64_t word, unsigned char c) {
+    return anyByteBelow(word ^ (kEveryByte * c), 1);
+}
+
+// Non-zero when some byte of the word is not plain ASCII (isPlainAscii).
+constexpr std::uint64_t anyNotPlain(std::uint64_t word) {
+    return anyByteBelow(word, 0x20) | (word & kHighBits) | anyByteIs(word, '"') |
+           anyByteIs(word, '\\');
+}
+
+// The end of the run of bytes from `pos` on that `isPlain` accepts; `anyNotPlain` is the same
+// test for eight bytes at once.
+template <bool (*isPlain)(unsigned char), std::uint64_t (*anyNotPlainWord)(std::uint64_t)>
+size_t plainRunEnd(std::string_view text, size_t pos) {
+    while (text.size() - pos >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        if (anyNotPlainWord(word) != 0) break;
+        pos += 8;
+    }
+    while (pos < text.size() && isPlain(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos;
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -100,6 +136,10 @@ Result<size_t> readEscape(std::string_view text, size_t pos, std::string& out) {
 
 bool isSafeToCopy(unsigned char c) { return isPlainAscii(c) && c != '<' && c != '>' && c != '&'; }
 
+constexpr std::uint64_t anyNotSafe(std::uint64_t word) {
+    return anyNotPlain(word) | anyByteIs(word, '<') | anyByteIs(word, '>') | anyByteIs(word, '&');
+}
+
 void appendEscapedAscii(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
@@ -138,7 +178,7 @@ Result<size_t> readString(std::string_view text, size_t pos, std::string& out) {
     size_t i = pos + 1;
     for (;;) {
         size_t run = i;
-        while (i < text.size() && isPlainAscii(static_cast<unsigned char>(text[i]))) ++i;
+        i = plainRunEnd<isPlainAscii, anyNotPlain>(text, i);
         out.append(text, run, i - run);
         if (i >= text.size()) return std::unexpected(endOfInput());
         auto c = static_cast<unsigned char>(text[i]);
@@ -166,7 +206,7 @@ void appendString(std::string& out, std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         size_t run = i;
-        while (i < text.size() && isSafeToCopy(static_cast<unsigned char>(text[i]))) ++i;
+        i = plainRunEnd<isSafeToCopy, anyNotSafe>(text, i);
         out.append(text, run, i - run);
         if (i >= text.size()) break;
         auto c = static_cast<unsigned char>(text[i]);

@@ -120,3 +120,8 @@ def local_login(folder, sim, mode=0o600):
 # that login and writes a configuration file of the given mode for it. The checks that must hold
 # under every login (memory, secrets, the soak) run once per entry.
 LOGINS = {"local": local_login}
+
+
+def tool_is_sanitized():
+    """Whether the tool was built with AddressSanitizer, which memcheck cannot run."""
+    return b"__asan_init" in Path(tool_binary()).read_bytes()

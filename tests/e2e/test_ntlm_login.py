@@ -261,21 +261,17 @@ def test_answer_without_challenge_data_is_the_final_answer(sim, login_run, heade
 
 
 def test_a_200_in_place_of_the_challenge_logs_in(sim, login_run):
-    sim.ntlm._challenge = lambda exchange, scheme, negotiate: sim.ntlm.login_reply(exchange, USER)
+    sim.ntlm.plan.bend = lambda exchange, reply: sim.ntlm.login_reply(exchange, USER)
     assert login_run() == (0, PRINTED, b"")
     assert len(sim.requests_to(SESSION_INFO)) == 2
 
 
 def test_challenge_taken_from_the_ntlm_value_after_a_basic_one(sim, login_run):
-    sim.ntlm.plan.extra_headers = []
-    original = sim.ntlm._challenge
-
-    def basic_first(exchange, scheme, negotiate):
-        reply = original(exchange, scheme, negotiate)
+    def basic_first(exchange, reply):
         reply.headers.insert(0, ("WWW-Authenticate", 'Basic realm="x y"'))
         return reply
 
-    sim.ntlm._challenge = basic_first
+    sim.ntlm.plan.bend = basic_first
     assert login_run().returncode == 0
     assert sim.ntlm.authentications[0]["verified"]
 
@@ -332,17 +328,14 @@ def test_challenge_that_is_not_base64_reaches_the_user(sim, login_run, header, t
 
 
 def test_trailing_bytes_after_the_challenge_are_ignored(sim, login_run):
-    original = sim.ntlm._challenge
-
-    def padded(exchange, scheme, negotiate):
-        reply = original(exchange, scheme, negotiate)
+    def padded(exchange, reply):
         name, value = reply.headers[0]
         data = base64.b64decode(value.split(" ", 1)[1]) + b"\0" * 30000
         exchange.conn.state["ntlm"]["challenge"] = data
         reply.headers[0] = (name, "NTLM " + base64.b64encode(data).decode())
         return reply
 
-    sim.ntlm._challenge = padded
+    sim.ntlm.plan.bend = padded
     assert login_run().returncode == 0
     assert sim.ntlm.authentications[0]["verified"]
 
@@ -385,14 +378,11 @@ def test_rule_requests_cross_the_ntlm_transport_unchanged_even_on_401(sim, login
 
 
 def test_handshake_moved_to_another_connection_is_refused(sim, login_run):
-    original = sim.ntlm._challenge
-
-    def closing(exchange, scheme, negotiate):
-        reply = original(exchange, scheme, negotiate)
+    def closing(exchange, reply):
         reply.close = True
         return reply
 
-    sim.ntlm._challenge = closing
+    sim.ntlm.plan.bend = closing
     run = login_run()
     assert run == (1, b"", "логин: get-session-info (ntlm): неожиданный статус 401\n".encode())
     anonymous, negotiate, authenticate = sim.requests_to(SESSION_INFO)

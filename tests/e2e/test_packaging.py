@@ -79,10 +79,10 @@ def needed_libraries(binary):
     """Path of each shared library that `binary` names as NEEDED, as the loader resolves it."""
     dynamic = run("readelf", "-d", str(binary)).stdout
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic)
-    loaded = run("ldd", str(binary)).stdout
-    resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", loaded, re.M))
-    # The dynamic loader is listed by its path alone.
-    resolved.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(", loaded, re.M))
+    listing = run("ldd", str(binary)).stdout
+    resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", listing, re.M))
+    # The program interpreter is listed by its path alone: "/lib64/ld-linux-x86-64.so.2 (0x...)".
+    resolved.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(0x", listing, re.M))
     assert set(needed) <= set(resolved), (needed, resolved)
     return {name: resolved[name] for name in needed}
 

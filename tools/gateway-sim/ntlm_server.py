@@ -14,7 +14,7 @@ import json
 import os
 import struct
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 from wire import Reply
 
@@ -126,7 +126,8 @@ def parse_authenticate(message):
 @dataclass
 class ChallengePlan:
     """What the Challenge looks like. `message` replaces the built one with raw bytes, `header`
-    replaces the whole WWW-Authenticate value (for forms that are not even base64)."""
+    replaces the whole WWW-Authenticate value (for forms that are not even base64), and
+    `bend(exchange, reply) -> Reply` has the last word on the answer that carries it."""
 
     flags: int = SERVER_FLAGS
     target_name: str = "CORP"
@@ -134,7 +135,7 @@ class ChallengePlan:
     with_timestamp: bool = True
     message: bytes | None = None
     header: str | None = None
-    extra_headers: list = field(default_factory=list)  # added to the challenge answer
+    bend: object = None
 
 
 class NtlmServer:
@@ -208,9 +209,10 @@ class NtlmServer:
             "challenge": message,
         }
         value = plan.header or "%s %s" % (self.challenge_scheme or scheme, base64.b64encode(message).decode())
-        headers = [("WWW-Authenticate", value), *plan.extra_headers]
+        headers = [("WWW-Authenticate", value)]
         headers += [("Set-Cookie", cookie) for cookie in self.unauthorized_cookies]
-        return Reply(401, headers, b'{"success":false,"message":"challenge"}')
+        reply = Reply(401, headers, b'{"success":false,"message":"challenge"}')
+        return plan.bend(exchange, reply) if plan.bend is not None else reply
 
     def _authenticate(self, exchange, scheme, message):
         state = exchange.conn.state.pop("ntlm", None)
