@@ -15,9 +15,11 @@ Result<json::Value> TarnClient::GetRule(int64_t id) {
 }
 
 Result<json::Value> TarnClient::EditRule(int64_t id, const json::Value& rule) {
-    // Written piecewise so the rule is not copied: "id" sorts before "rule", as the writer
-    // would order the two members anyway.
-    std::string body = "{\"id\":" + std::to_string(id) + ",\"rule\":" + json::write(rule) + "}";
+    // Written piecewise so that neither the rule nor its text is copied: "id" sorts before
+    // "rule", as the writer would order the two members anyway.
+    std::string body = "{\"id\":" + std::to_string(id) + ",\"rule\":";
+    json::writeTo(body, rule);
+    body += '}';
 
     auto request = newRequest("POST", baseURL + "/web/api/edit-rule");
     if (!request) return std::unexpected(request.error());

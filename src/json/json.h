@@ -27,4 +27,8 @@ Result<Value> readObject(std::string_view text);
 // Compact text with members in ascending byte order; a null Value writes "null".
 std::string write(const Value& value);
 
+// Appends the text of write(value) to `out`, so that a larger text can be built without
+// copying a large tree's text once more.
+void writeTo(std::string& out, const Value& value);
+
 }  // namespace tarn::json
