@@ -119,6 +119,7 @@ int worker(const std::string& layout, const std::string& path) {
         if (!status) return fail(status.error().message);
     const std::string out = tarn::json::write(*rule);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return fail("write failed");
+    tarn::json::keepUntilExit(std::move(*rule));  // as the tool does with its documents
     return 0;
 }
 
