@@ -47,6 +47,9 @@ private:
     std::unique_ptr<http::Client> httpClient;
     std::unique_ptr<RequestSender> spnegoCl;
     std::string xsrfToken;
+    // The length of the last get-rule answer. The rule is written back at about that length,
+    // so the edit-rule body is made that large at once instead of growing through copies.
+    size_t ruleAnswerSize = 0;
 };
 
 Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string& host,
