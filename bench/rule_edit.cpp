@@ -104,8 +104,6 @@ int worker(const std::string& layout, const std::string& path) {
     if (!readFile(path, text)) return fail("cannot read " + path);
     auto rule = tarn::json::read(text);
     if (!rule) return fail(rule.error().message);
-    // The body is not needed once it is a tree; giving it back lowers the peak while writing.
-    std::string().swap(text);
     if (tarn::rule::detectRuleVersion(*rule) != layout) return fail("layout is not " + layout);
     std::ostringstream warnings;
     const auto edit = [&](const char* kind, const std::string& what, const char* action) {
@@ -117,8 +115,12 @@ int worker(const std::string& layout, const std::string& path) {
          {edit("email", "new-sender@example.net", "add"),
           edit("email", address(2 * 5000), "delete"), edit("ip", ip(29), "delete")})
         if (!status) return fail(status.error().message);
-    const std::string out = tarn::json::write(*rule);
+    // As the tool writes its edit-rule body into the get-rule answer's buffer.
+    std::string out = std::move(text);
+    out.clear();
+    tarn::json::writeTo(out, *rule);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return fail("write failed");
+    tarn::json::keepUntilExit(std::move(*rule));  // as the tool does with its documents
     return 0;
 }
 

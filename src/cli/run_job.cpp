@@ -68,6 +68,7 @@ int runJob(const Options& options) {
     if (!saved) fail("edit-rule: " + saved.error().message);
 
     printAnswer(*saved);
+    json::keepUntilExit(std::move(*answer));
     return 0;
 }
 

@@ -11,13 +11,18 @@ Result<json::Value> TarnClient::GetRule(int64_t id) {
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("get-rule: неожиданный статус " + std::to_string(response->status));
-    return json::readObject(response->body);
+    auto answer = json::readObject(response->body);
+    ruleAnswerBuffer = std::move(response->body);
+    return answer;
 }
 
 Result<json::Value> TarnClient::EditRule(int64_t id, const json::Value& rule) {
-    // Written piecewise so the rule is not copied: "id" sorts before "rule", as the writer
-    // would order the two members anyway.
-    std::string body = "{\"id\":" + std::to_string(id) + ",\"rule\":" + json::write(rule) + "}";
+    // Written piecewise so that neither the rule nor its text is copied: "id" sorts before
+    // "rule", as the writer would order the two members anyway.
+    std::string body = std::move(ruleAnswerBuffer);
+    body.assign("{\"id\":").append(std::to_string(id)).append(",\"rule\":");
+    json::writeTo(body, rule);
+    body += '}';
 
     auto request = newRequest("POST", baseURL + "/web/api/edit-rule");
     if (!request) return std::unexpected(request.error());

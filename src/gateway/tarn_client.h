@@ -47,6 +47,10 @@ private:
     std::unique_ptr<http::Client> httpClient;
     std::unique_ptr<RequestSender> spnegoCl;
     std::string xsrfToken;
+    // The buffer of the last get-rule answer, which the edit-rule body is written into: the
+    // rule goes back at about the length it came at, so the body neither grows through
+    // copies nor needs fresh memory.
+    std::string ruleAnswerBuffer;
 };
 
 Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string& host,

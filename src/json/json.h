@@ -27,4 +27,13 @@ Result<Value> readObject(std::string_view text);
 // Compact text with members in ascending byte order; a null Value writes "null".
 std::string write(const Value& value);
 
+// Appends the text of write(value) to `out`, so that a larger text can be built without
+// copying a large tree's text once more.
+void writeTo(std::string& out, const Value& value);
+
+// Keeps the tree alive until the process ends. A run holds its documents to its end anyway,
+// and giving a large rule's tree back node by node takes a quarter of the run; the system
+// takes the whole process back at once.
+void keepUntilExit(Value&& value);
+
 }  // namespace tarn::json

@@ -1,50 +1,15 @@
 #include "json/string_text.h"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 
 #include "common/utf8.h"
+#include "json/byte_scan.h"
 #include "json/read_error.h"
 
 namespace tarn::json::detail {
 namespace {
 
 constexpr char32_t kReplacement = 0xfffd;
-
-bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
-
-// Strings are most of a rule's text, so runs of plain bytes are skipped eight at a time: the
-// tests below say whether any byte of a word is of a kind, never which one.
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-constexpr std::uint64_t anyByteBelow(std::uint64_t word, unsigned char limit) {
-    return (word - kEveryByte * limit) & ~word & kHighBits;
-}
-
-constexpr std::uint64_t anyByteIs(std::uint64_t word, unsigned char c) {
-    return anyByteBelow(word ^ (kEveryByte * c), 1);
-}
-
-// Non-zero when some byte of the word is not plain ASCII (isPlainAscii).
-constexpr std::uint64_t anyNotPlain(std::uint64_t word) {
-    return anyByteBelow(word, 0x20) | (word & kHighBits) | anyByteIs(word, '"') |
-           anyByteIs(word, '\\');
-}
-
-// The end of the run of bytes from `pos` on that `isPlain` accepts; `anyNotPlain` is the same
-// test for eight bytes at once.
-template <bool (*isPlain)(unsigned char), std::uint64_t (*anyNotPlainWord)(std::uint64_t)>
-size_t plainRunEnd(std::string_view text, size_t pos) {
-    while (text.size() - pos >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + pos, sizeof word);
-        if (anyNotPlainWord(word) != 0) break;
-        pos += 8;
-    }
-    while (pos < text.size() && isPlain(static_cast<unsigned char>(text[pos]))) ++pos;
-    return pos;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -134,12 +99,6 @@ Result<size_t> readEscape(std::string_view text, size_t pos, std::string& out) {
     return pos + 2;
 }
 
-bool isSafeToCopy(unsigned char c) { return isPlainAscii(c) && c != '<' && c != '>' && c != '&'; }
-
-constexpr std::uint64_t anyNotSafe(std::uint64_t word) {
-    return anyNotPlain(word) | anyByteIs(word, '<') | anyByteIs(word, '>') | anyByteIs(word, '&');
-}
-
 void appendEscapedAscii(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
@@ -172,13 +131,42 @@ void appendEscapedAscii(std::string& out, unsigned char c) {
     }
 }
 
+// Appends the UTF-8 sequence at `pos`, or its escape; returns its length in the text.
+size_t appendRune(std::string& out, std::string_view text, size_t pos) {
+    auto rune = decodeUtf8(text, pos);
+    if (!rune.valid) {
+        out += "\\ufffd";
+    } else if (rune.codepoint == 0x2028) {
+        out += "\\u2028";  // line separators end a line in JavaScript source
+    } else if (rune.codepoint == 0x2029) {
+        out += "\\u2029";
+    } else {
+        out.append(text, pos, rune.length);
+    }
+    return rune.length;
+}
+
+// Appends a text that needs no escape between quotation marks, the common case, in one step.
+void appendQuoted(std::string& out, std::string_view text) {
+    const size_t start = out.size();
+    const size_t end = start + text.size() + 2;
+    // The size handed to the operation is not used: when the string grows, g++ 12's library
+    // passes the new capacity instead.
+    out.resize_and_overwrite(end, [&](char* data, size_t) {
+        data[start] = '"';
+        std::copy(text.begin(), text.end(), data + start + 1);
+        data[end - 1] = '"';
+        return end;
+    });
+}
+
 }  // namespace
 
 Result<size_t> readString(std::string_view text, size_t pos, std::string& out) {
     size_t i = pos + 1;
     for (;;) {
         size_t run = i;
-        i = plainRunEnd<isPlainAscii, anyNotPlain>(text, i);
+        i = runEnd<notPlainFlags>(text, i);
         out.append(text, run, i - run);
         if (i >= text.size()) return std::unexpected(endOfInput());
         auto c = static_cast<unsigned char>(text[i]);
@@ -202,30 +190,24 @@ Result<size_t> readString(std::string_view text, size_t pos, std::string& out) {
 }
 
 void appendString(std::string& out, std::string_view text) {
+    size_t i = runEnd<notSafeFlags>(text, 0);
+    if (i == text.size()) {
+        appendQuoted(out, text);
+        return;
+    }
     out += '"';
-    size_t i = 0;
+    out.append(text, 0, i);
     while (i < text.size()) {
-        size_t run = i;
-        i = plainRunEnd<isSafeToCopy, anyNotSafe>(text, i);
-        out.append(text, run, i - run);
-        if (i >= text.size()) break;
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             appendEscapedAscii(out, c);
             ++i;
-            continue;
-        }
-        auto rune = decodeUtf8(text, i);
-        if (!rune.valid) {
-            out += "\\ufffd";
-        } else if (rune.codepoint == 0x2028) {
-            out += "\\u2028";  // line separators end a line in JavaScript source
-        } else if (rune.codepoint == 0x2029) {
-            out += "\\u2029";
         } else {
-            out.append(text, i, rune.length);
+            i += appendRune(out, text, i);
         }
-        i += rune.length;
+        size_t run = i;
+        i = runEnd<notSafeFlags>(text, i);
+        out.append(text, run, i - run);
     }
     out += '"';
 }

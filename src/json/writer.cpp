@@ -88,13 +88,17 @@ const Value* advance(std::string& out, std::vector<Frame>& frames) {
 }  // namespace
 
 // Iterative like the reader: a tree of any depth writes without deep recursion.
-std::string write(const Value& value) {
-    std::string out;
+void writeTo(std::string& out, const Value& value) {
     std::vector<Frame> frames;
     begin(out, frames, value);
     while (!frames.empty()) {
         if (const Value* next = advance(out, frames)) begin(out, frames, *next);
     }
+}
+
+std::string write(const Value& value) {
+    std::string out;
+    writeTo(out, value);
     return out;
 }
 

@@ -32,9 +32,9 @@ void printWarning(std::ostream& out) {
     }
 }
 
+// The address is tested first: it tells most entries apart, so their type is not looked up.
 bool isEntry(const nlohmann::json& element, const std::string& type, const std::string& address) {
-    return element.is_object() && memberAsString(element, kType) == type &&
-           memberAsString(element, kValue) == address;
+    return memberAsString(element, kValue) == address && memberAsString(element, kType) == type;
 }
 
 Status addEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string& type,
