@@ -4,7 +4,6 @@
 # `make install PREFIX=...` installs the tool, its manual page and bash completion (DESTDIR is
 # honoured); `make package` builds a Debian package into PACKAGE_DIR.
 BUILD_DIR ?= build
-ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 PYTHON ?= /usr/bin/python3
@@ -21,14 +20,16 @@ CMAKE_FLAGS := -DTARN_WERROR=ON $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(C
 SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps build test unit e2e demo bench soak fuzz fuzz-build fuzz-short asan asan-build clean \
+.PHONY: deps build test unit e2e demo bench soak fuzz fuzz-build fuzz-short asan clean \
 	install package
 
 deps:
 	scripts/install-deps
 
+# A build folder is configured once (`make clean` to start over with other flags); later builds
+# leave its settings alone, so a target run from a test never flips them into a full rebuild.
 build: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 unit: build
@@ -37,18 +38,16 @@ unit: build
 e2e: build
 	TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
 
-asan-build: deps
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTARN_SANITIZE=ON
-	cmake --build $(ASAN_DIR) -j $(JOBS)
-
-# The unit and end-to-end suites again, on a build with AddressSanitizer and UBSan.
-asan: asan-build
-	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure
-	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(ASAN_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
-
+# One clang build with AddressSanitizer, UBSan and fuzzing coverage serves the harnesses and a
+# second run of the unit and end-to-end suites.
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
+	test -f $(FUZZ_DIR)/CMakeCache.txt || \
+		cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+asan: fuzz-build
+	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest --output-on-failure
+	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
 
 fuzz: fuzz-build
 	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
@@ -75,4 +74,4 @@ soak: build
 	$(PYTHON) bench/soak.py --binary $(abspath $(BUILD_DIR))/tarn-block
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
