@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "json/json.h"
 #include "rule/document.h"
 #include "rule/legacy_edit.h"
 #include "rule/v3_edit.h"
@@ -66,8 +68,12 @@ bool decode(const uint8_t* data, size_t size, Input& in) {
     --size;
     if (!takeText(data, size, in.address) || !takeText(data, size, in.desc)) return false;
     if (!shallowEnough(data, size)) return false;
-    in.rule = json::parse(data, data + size, nullptr, false);
-    return !in.rule.is_discarded();
+    // The tool's own reader, so the trees are those a fetch yields (invalid UTF-8 replaced,
+    // integers kept exact).
+    auto tree = tarn::json::read(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!tree) return false;
+    in.rule = std::move(*tree);
+    return true;
 }
 
 const json* findMember(const json& value, const std::string& name) {

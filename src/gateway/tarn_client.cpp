@@ -1,5 +1,6 @@
 #include "gateway/tarn_client.h"
 
+#include "auth/ntlm_transport.h"
 #include "http/curl_transport.h"
 #include "http/url.h"
 
@@ -25,7 +26,12 @@ Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string& host,
     client->authType = authType;
     client->authParams = authParams;
     client->tlsTransport = std::make_unique<http::CurlTransport>(tls);
-    client->httpClient = std::make_unique<http::Client>(*client->tlsTransport, client->jar);
+    http::Transport* transport = client->tlsTransport.get();
+    if (authType == "ntlm") {
+        client->authTransport = std::make_unique<auth::NtlmTransport>(*client->tlsTransport);
+        transport = client->authTransport.get();
+    }
+    client->httpClient = std::make_unique<http::Client>(*transport, client->jar);
     return client;
 }
 

@@ -88,19 +88,17 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         ex.bodyStarted = true;
         if (answerIsGzip(ex)) ex.gzip.emplace(ex.limits.maxBodyBytes);
     }
+    // Bounds are checked before anything is kept, so the body never grows past them.
     ex.rawBodyBytes += length;
-    std::string_view chunk(data, length);
-    if (ex.gzip) {
-        if (auto ok = ex.gzip->feed(chunk, ex.response.body); !ok) {
-            ex.stopReason = ok.error().message;
-            return 0;
-        }
-    } else {
-        ex.response.body.append(chunk);
-    }
-    if (ex.rawBodyBytes > ex.limits.maxBodyBytes ||
-        ex.response.body.size() > ex.limits.maxBodyBytes) {
+    if (ex.rawBodyBytes > ex.limits.maxBodyBytes) {
         ex.stopReason = "ответ сервера больше " + sizeText(ex.limits.maxBodyBytes);
+        return 0;
+    }
+    std::string_view chunk(data, length);
+    if (!ex.gzip) {
+        ex.response.body.append(chunk);
+    } else if (auto ok = ex.gzip->feed(chunk, ex.response.body); !ok) {
+        ex.stopReason = ok.error().message;
         return 0;
     }
     return length;
@@ -256,6 +254,12 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
     CURLcode code = curl_easy_perform(curl_);
     if (code != CURLE_OK) {
         if (!ex.stopReason.empty()) return makeError(ex.stopReason);
+        // libcurl gives up on a header line longer than its fixed bound and calls that
+        // running out of memory.
+        if (code == CURLE_OUT_OF_MEMORY && !ex.bodyStarted) {
+            return makeError("строка заголовка ответа сервера длиннее " +
+                             sizeText(CURL_MAX_HTTP_HEADER));
+        }
         return makeError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
     }
     if (auto ok = finishAnswer(ex); !ok) return std::unexpected(ok.error());

@@ -40,11 +40,12 @@ Status GzipDecoder::inflatePiece(std::string_view input, std::string& out) {
         stream_.next_out = reinterpret_cast<Bytef*>(buffer);
         stream_.avail_out = sizeof buffer;
         int result = inflate(&stream_, Z_NO_FLUSH);
+        // Checked before appending, so that a bomb never grows `out` past the bound.
         const size_t produced = sizeof buffer - stream_.avail_out;
-        out.append(buffer, produced);
-        if (out.size() > maxOutputBytes_) {
+        if (out.size() + produced > maxOutputBytes_) {
             return makeError("распакованный ответ сервера больше " + sizeText(maxOutputBytes_));
         }
+        out.append(buffer, produced);
         if (result == Z_STREAM_END) {
             if (stream_.avail_in == 0) {
                 memberEnded_ = true;

@@ -1,7 +1,27 @@
 import pytest
 
-from e2e_support import PASSWORD, USER, check_run, make_config as write_config, run_tool as run_binary
+import e2e_support
+from e2e_support import PASSWORD, USER, check_run, local_login, make_config as write_config, run_tool as run_binary
 from gatewaysim import GatewaySim, make_certs
+from kdc import Kdc
+from negotiate_server import NegotiateGate
+
+
+@pytest.fixture(autouse=True)
+def every_run_is_clean():
+    """Whatever a test expects of its runs: none ends by a signal or with a sanitizer report,
+    and no configured secret shows on standard output or standard error."""
+    e2e_support.RUNS.clear()
+    e2e_support.SECRETS.clear()
+    yield
+    for run in e2e_support.RUNS:
+        assert run.returncode >= 0, "ended by signal %d: %r" % (-run.returncode, run)
+        for report in e2e_support.SANITIZER_REPORTS:
+            assert report not in run.stderr, run.stderr.decode(errors="replace")
+        for secret in e2e_support.SECRETS:
+            for form in e2e_support.secret_forms(secret):
+                assert form not in run.stdout, "secret on standard output: %r" % (run,)
+                assert form not in run.stderr, "secret on standard error: %r" % (run,)
 
 
 @pytest.fixture(scope="session")
@@ -28,10 +48,7 @@ def run_tool():
 @pytest.fixture
 def local_config(tmp_path, sim):
     """A 0600 configuration for a local login to `sim` as the test account."""
-    return write_config(
-        tmp_path,
-        {"tarn": {"host": sim.address, "auth_type": "local"}, "local": {"username": USER, "password": PASSWORD}},
-    )
+    return local_login(tmp_path, sim)
 
 
 @pytest.fixture
@@ -47,3 +64,17 @@ def tarn(sim, certs, local_config):
         return result
 
     return run
+
+
+@pytest.fixture(scope="session")
+def kdc(tmp_path_factory):
+    """A throw-away Kerberos realm with its KDC running for the whole session."""
+    with Kdc(tmp_path_factory.mktemp("realm")) as realm:
+        yield realm
+
+
+@pytest.fixture
+def negotiate(sim, kdc):
+    """`sim` asking for Negotiate tokens on get-session-info, accepted with the realm's
+    HTTP/localhost key."""
+    return NegotiateGate(sim, kdc.service_keytab)

@@ -20,6 +20,27 @@ class Run(NamedTuple):
     stderr: bytes
 
 
+# Every run of the tool in the current test, and the secrets configured for it: the conftest
+# checks each run's output against each secret once the test is over. A test that configures a
+# secret by other means than make_config (key bytes of a keytab, say) adds it with add_secret.
+RUNS = []
+SECRETS = set()
+
+SANITIZER_REPORTS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error: ")
+
+
+def add_secret(secret):
+    """Registers text or bytes that no output of the tool may contain."""
+    if secret:
+        SECRETS.add(secret.encode() if isinstance(secret, str) else bytes(secret))
+
+
+def secret_forms(secret):
+    """The secret as configured, and as the tool's JSON writer would escape it."""
+    escaped = secret.replace(b"<", b"\\u003c").replace(b">", b"\\u003e").replace(b"&", b"\\u0026")
+    return {secret, escaped}
+
+
 def tool_binary():
     return os.environ.get("TARN_BINARY") or str(ROOT / "build" / "tarn-block")
 
@@ -30,22 +51,35 @@ def make_config(tmp_path, sections, mode=0o600, name="tarn.ini"):
     for section, pairs in sections.items():
         lines.append("[%s]" % section)
         lines += ["%s = %s" % (key, value) for key, value in pairs.items()]
+    for pairs in sections.values():
+        add_secret(pairs.get("password"))
     path = Path(tmp_path) / name
     path.write_text("\n".join(lines) + "\n", encoding="utf-8")
     path.chmod(mode)
     return path
 
 
-def run_tool(*args, env=None, timeout=60):
-    """Runs the tool with `args`; returns (returncode, stdout bytes, stderr bytes)."""
+def sanitizer_env(env):
+    """`env` with the sanitizer settings of the caller's environment carried over."""
+    if env is None:
+        return None
+    carried = {name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS") if name in os.environ}
+    return {**carried, **env}
+
+
+def run_tool(*args, env=None, timeout=60, wrapper=()):
+    """Runs the tool with `args`, under `wrapper` (a command such as valgrind) when given;
+    returns (returncode, stdout bytes, stderr bytes)."""
     done = subprocess.run(
-        [tool_binary(), *map(str, args)],
+        [*wrapper, tool_binary(), *map(str, args)],
         stdin=subprocess.DEVNULL,
         capture_output=True,
-        env=env,
+        env=sanitizer_env(env),
         timeout=timeout,
     )
-    return Run(done.returncode, done.stdout, done.stderr)
+    run = Run(done.returncode, done.stdout, done.stderr)
+    RUNS.append(run)
+    return run
 
 
 def escaped_password():
@@ -74,3 +108,20 @@ def set_cookies(record):
 
 def one_line(text):
     return text.endswith(b"\n") and text.count(b"\n") == 1
+
+
+def local_login(folder, sim, mode=0o600):
+    """Configuration for a local login to `sim` as the test account."""
+    account = {"username": USER, "password": PASSWORD}
+    return make_config(folder, {"tarn": {"host": sim.address, "auth_type": "local"}, "local": account}, mode=mode)
+
+
+# The logins the tool offers, each a function(folder, sim, mode) that prepares `sim` to accept
+# that login and writes a configuration file of the given mode for it. The checks that must hold
+# under every login (memory, secrets, the soak) run once per entry.
+LOGINS = {"local": local_login}
+
+
+def tool_is_sanitized():
+    """Whether the tool was built with AddressSanitizer, which memcheck cannot run."""
+    return b"__asan_init" in Path(tool_binary()).read_bytes()

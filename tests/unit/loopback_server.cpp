@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,9 @@ int noteAlpn(SSL*, const unsigned char**, unsigned char*, const unsigned char*, 
 
 LoopbackServer::LoopbackServer(std::vector<Reply> replies, SSL_CTX* tls)
     : replies_(std::move(replies)), tls_(tls) {
+    // SSL_write to a client that hung up (one that refused the certificate, say) raises
+    // SIGPIPE, which would end the whole test run; the tool ignores it the same way.
+    ::signal(SIGPIPE, SIG_IGN);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -2,12 +2,19 @@
 // written here on its own, and against the promise that nothing outside the sender list moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gateway/rule_body.h"
+#include "json/json.h"
 #include "rule/document.h"
 #include "rule/legacy_edit.h"
 #include "rule/v3_edit.h"
@@ -118,6 +125,106 @@ class Generator {
     }
 
     std::mt19937 random_;
+};
+
+// Values that the gateway may hold anywhere in a rule and that the tool must carry through
+// untouched: numbers at the edges of what JSON readers agree on, and strings that need escapes.
+json odderValue(Generator& g) {
+    static const std::vector<json> values = {
+        0.1,
+        -0.0,
+        1e21,
+        1e-7,
+        5e-324,
+        1.7976931348623157e308,
+        9007199254740993,
+        std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::uint64_t>::max(),
+        1e23,
+        "Спам <рассылки> & \"кавычки\"",
+        "tab\tline\nfeed\u0001\u2028",
+        "\xF0\x9F\x98\x80 / \\",
+        json::array({json::object(), json::array(), nullptr, false}),
+    };
+    return g.pick(values);
+}
+
+// The fetched text as a gateway might spell it: members in any order, white space between
+// tokens, escapes where none are needed, and numbers in forms other than the writer's.
+class Speller {
+  public:
+    explicit Speller(Generator& g) : g_(g) {}
+
+    std::string spell(const json& value) {
+        std::string out = space();
+        if (value.is_object()) {
+            std::vector<std::string> names;
+            for (const auto& member : value.items()) names.push_back(member.key());
+            std::shuffle(names.begin(), names.end(), std::mt19937(g_.below(1 << 20)));
+            out += "{";
+            for (size_t i = 0; i < names.size(); ++i)
+                out += (i ? "," : "") + text(names[i]) + space() + ":" + spell(value.at(names[i]));
+            out += space() + "}";
+        } else if (value.is_array()) {
+            out += "[";
+            for (size_t i = 0; i < value.size(); ++i) out += (i ? "," : "") + spell(value[i]);
+            out += space() + "]";
+        } else if (value.is_string()) {
+            out += text(value.get<std::string>());
+        } else if (value.is_number_float()) {
+            out += number(value.get<double>());
+        } else if (value.is_number()) {
+            out += integer(value.dump());
+        } else {
+            out += value.dump();
+        }
+        return out + space();
+    }
+
+  private:
+    std::string space() {
+        static const std::vector<std::string> blanks = {"", "", "", " ", "\n  ", "\t", "\r\n"};
+        return g_.pick(blanks);
+    }
+
+    std::string text(const std::string& raw) {
+        std::string out = "\"";
+        for (unsigned char c : raw) {
+            if (c == '"' || c == '\\' || c < 0x20 || (c < 0x80 && g_.chance(10))) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", c);
+                out += escape;
+            } else if (c == '/' && g_.chance(50)) {
+                out += "\\/";
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"";
+    }
+
+    std::string integer(const std::string& digits) {
+        switch (g_.below(4)) {
+            case 0:
+                return digits + ".0";
+            case 1:
+                return digits + "e0";
+            case 2:
+                return digits == "0" ? "0.0E+5" : digits + "0E-1";
+            default:
+                return digits;
+        }
+    }
+
+    std::string number(double value) {
+        char buffer[64];
+        const auto format =
+            g_.chance(50) ? std::chars_format::scientific : std::chars_format::general;
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, format).ptr;
+        return std::string(buffer, end);
+    }
+
+    Generator& g_;
 };
 
 struct Edit {
@@ -298,6 +405,49 @@ TEST(RuleEditProperty, RandomRulesMatchTheModel) {
     // The generator must reach both layouts and real changes, or the checks above say little.
     EXPECT_GT(legacyEdits, 2000u);
     EXPECT_GT(changedRules, 8000u);
+}
+
+// The whole way from the fetched bytes to the saved ones, read back by another reader: the
+// saved rule is the fetched rule with the model's edit applied and nothing else changed; a
+// number may change its spelling (5.0 becomes 5) but never its value.
+TEST(RuleEditProperty, SavedTextDiffersFromFetchedTextOnlyByTheEdit) {
+    Generator g(20240612);
+    Speller speller(g);
+    size_t saves = 0;
+    for (int doc = 0; doc < 3000; ++doc) {
+        json rule = g.rule();
+        for (int n = g.below(4); n > 0; --n) rule["x" + std::to_string(n)] = odderValue(g);
+        json* senders = rule.contains("belongingCriteria") ? &rule["belongingCriteria"] : nullptr;
+        if (senders && senders->is_object() && senders->contains("sender"))
+            senders = &(*senders)["sender"];
+        if (senders && senders->is_array() && g.chance(30)) senders->push_back(odderValue(g));
+        const std::string fetched =
+            "{\"success\":true,\"data\":{\"editable\":true,\"rule\":" + speller.spell(rule) + "}}";
+        const Edit e = randomEdit(g);
+
+        auto answer = tarn::json::read(fetched);
+        ASSERT_TRUE(answer) << fetched;
+        auto body = tarn::gateway::getRuleBody(*answer);
+        ASSERT_TRUE(body) << fetched;
+        std::ostringstream warnings;
+        const auto status =
+            tarn::rule::detectRuleVersion(**body) == "legacy"
+                ? tarn::rule::modifyRuleLegacy(**body, e.kind, e.address, e.action, e.desc,
+                                               e.descFlag, warnings)
+                : tarn::rule::modifyRuleV3(**body, e.kind, e.address, e.action, e.desc, e.descFlag);
+        if (!status) continue;
+        const std::string saved = tarn::json::write(**body);
+
+        const json before = json::parse(fetched).at("data").at("rule");
+        const auto expected =
+            model::layout(before) == "legacy" ? model::legacy(before, e) : model::v3(before, e);
+        const json after = json::parse(saved);
+        ASSERT_EQ(after, expected.rule)
+            << fetched << "\n  " << describe(before, e) << "\n  saved " << saved;
+        ASSERT_EQ(outsideSender(after), outsideSender(before)) << fetched << "\n  saved " << saved;
+        ++saves;
+    }
+    EXPECT_GT(saves, 2500u);
 }
 
 }  // namespace

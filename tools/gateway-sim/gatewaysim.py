@@ -9,7 +9,7 @@ prints "PORT <n>" once it listens and runs until SIGTERM.
 Every request is recorded in `sim.requests` as a dict: conn (the number of the connection it came
 on), method, path (with query), headers ((name, value) pairs in the order sent), body bytes, and
 the status, headers and body (before any gzip) of the answer. `sim.script(...)` queues answers that replace or bend the
-normal ones.
+normal ones. `sim.ntlm.enable()` makes get-session-info ask for NTLM (ntlm_server.py).
 """
 
 import argparse
@@ -25,7 +25,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from certs import make_certs  # noqa: E402
 from gateway_api import GatewayApi  # noqa: E402
-from wire import Reply, TlsServer, header_values  # noqa: E402
+from ntlm_server import NtlmServer  # noqa: E402
+from wire import MAX_BODY, Reply, TlsServer, header_values  # noqa: E402
 
 __all__ = ["GatewaySim", "Reply", "header_values", "make_certs"]
 
@@ -62,6 +63,8 @@ class GatewaySim(GatewayApi):
         self.handshake_failures = 0
         self.tls_fault = None  # None, "close" (hang up before TLS) or "plain" (answer in clear)
         self.before_request = None  # callable(exchange) -> Reply or None, run ahead of routing
+        self.ntlm = NtlmServer(self)  # answers get-session-info once enabled
+        self.max_request_body = MAX_BODY  # larger request bodies end the connection unanswered
         self._scripts = []
         self._lock = threading.Lock()
         self._server = None
@@ -236,6 +239,8 @@ def _parse_args(argv):
     parser.add_argument("--cert", choices=("leaf", "self", "wrong"), default="leaf")
     parser.add_argument("--user", action="append", default=[], metavar="NAME:PASSWORD")
     parser.add_argument("--rules", help="JSON file: an object from rule id to rule")
+    parser.add_argument("--ntlm-user", action="append", default=[], metavar="NAME:PASSWORD",
+                        help="log in this account through NTLM on get-session-info")
     parser.add_argument("--log", action="store_true", help="one line per request on stderr")
     return parser.parse_args(argv)
 
@@ -255,6 +260,9 @@ def main(argv=None):
         port=args.port,
         log=sys.stderr if args.log else None,
     )
+    if args.ntlm_user:
+        sim.ntlm.users = dict(item.split(":", 1) for item in args.ntlm_user)
+        sim.ntlm.enable()
     stopping = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopping.set())
     signal.signal(signal.SIGINT, lambda *_: stopping.set())

@@ -16,7 +16,7 @@ import time
 from dataclasses import dataclass, field
 
 IDLE_SECONDS = 60
-MAX_BODY = 16 * 1024 * 1024
+MAX_BODY = 16 * 1024 * 1024  # of a request, unless the owner sets max_request_body
 
 
 @dataclass
@@ -158,9 +158,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if "chunked" in (self.headers.get("Transfer-Encoding") or "").lower():
             return self._read_chunked(), True
         length = int(self.headers.get("Content-Length") or 0)
-        if length < 0 or length > MAX_BODY:
+        if length < 0 or length > self._max_body():
             raise ValueError("bad Content-Length")
         return self._read_exactly(length), False
+
+    def _max_body(self):
+        return getattr(self.server.owner, "max_request_body", MAX_BODY)
 
     def _read_exactly(self, length):
         data = self.rfile.read(length)
@@ -176,7 +179,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 break
             body += self._read_exactly(size)
             self.rfile.readline(1024)
-            if len(body) > MAX_BODY:
+            if len(body) > self._max_body():
                 raise ValueError("body too large")
         while self.rfile.readline(65537) not in (b"\r\n", b"\n", b""):
             pass

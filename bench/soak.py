@@ -1,0 +1,117 @@
+"""Soak: many consecutive runs of the tool against the gateway simulator, adding and deleting
+addresses in a v3 and a legacy rule under every login the tests know. Every run must succeed and
+leave the rule as a model of the edits says, and the peak memory of the runs must not creep up.
+
+    /usr/bin/python3 bench/soak.py [--runs 1000] [--binary build/tarn-block]
+
+Prints the peak resident set of the runs (from wait4) for the first and the last tenth of the
+runs; exits 1 on any failed run, wrong rule, or a last tenth whose median peak lies more than
+--drift-percent above the first tenth's.
+"""
+
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+from e2e_support import LOGINS, PASSWORD, USER  # noqa: E402
+from gatewaysim import GatewaySim, make_certs  # noqa: E402
+
+EMAILS = ["soak%02d@spam.example" % n for n in range(12)]
+IPS = ["203.0.113.%d" % n for n in range(12)]
+V3_RULE, LEGACY_RULE = 1, 2
+
+
+def listed(rule, rule_id, kind, address):
+    """Whether the rule as the simulator holds it lists `address` as a sender of `kind`."""
+    senders = rule["belongingCriteria"].get("sender") or []
+    if rule_id == LEGACY_RULE:
+        wanted = "EMailMask" if kind == "email" else "CIDR"
+        return any(s.get("type") == wanted and s.get("value") == address for s in senders)
+    key = "m" if kind == "email" else "i"
+    return any(address in (s.get(key) or []) for s in senders if isinstance(s, dict))
+
+
+def run_once(binary, config, ca, args):
+    """Runs the tool; returns (exit status, stdout, stderr, peak resident set in KiB)."""
+    child = subprocess.Popen(
+        [binary, "--config", str(config), "--cacert", str(ca), *args],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
+    out, err = child.stdout.read(), child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    child.stdout.close()
+    child.stderr.close()
+    return child.returncode, out, err, usage.ru_maxrss
+
+
+def soak(binary, runs, seed):
+    rng = random.Random(seed)
+    present = {(rule, kind, a): False for rule in (V3_RULE, LEGACY_RULE) for kind, pool in
+               (("email", EMAILS), ("ip", IPS)) for a in pool}
+    peaks, failures = [], []
+    with tempfile.TemporaryDirectory() as folder:
+        certs = make_certs(Path(folder) / "certs")
+        with GatewaySim(certs, users={USER: PASSWORD}) as sim:
+            configs = {login: make(Path(folder), sim) for login, make in LOGINS.items()}
+            for n in range(runs):
+                login = sorted(configs)[n % len(configs)]
+                rule_id = rng.choice((V3_RULE, LEGACY_RULE))
+                kind = rng.choice(("email", "ip"))
+                address = rng.choice(EMAILS if kind == "email" else IPS)
+                action = "delete" if present[(rule_id, kind, address)] else "add"
+                args = ["--id", str(rule_id), "--action", action, "--" + kind, address]
+                if rule_id == V3_RULE and action == "add" and rng.random() < 0.3:
+                    args += ["--desc", "soak group %d" % rng.randrange(3)]
+                status, out, err, peak = run_once(binary, configs[login], certs.ca, args)
+                peaks.append(peak)
+                present[(rule_id, kind, address)] = action == "add"
+                answer_ok = status == 0 and err == b"" and json.loads(out).get("success") is True
+                rule_ok = listed(sim.rules[rule_id], rule_id, kind, address) == (action == "add")
+                if not (answer_ok and rule_ok):
+                    failures.append((n, login, args, status, out, err, rule_ok))
+    return peaks, failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=1000)
+    parser.add_argument("--binary", default=os.environ.get("TARN_BINARY") or str(ROOT / "build" / "tarn-block"))
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--drift-percent", type=float, default=5.0)
+    options = parser.parse_args()
+
+    started = time.monotonic()
+    peaks, failures = soak(options.binary, options.runs, options.seed)
+    elapsed = time.monotonic() - started
+    tenth = max(1, len(peaks) // 10)
+    first, last = statistics.median(peaks[:tenth]), statistics.median(peaks[-tenth:])
+    drift = (last - first) * 100.0 / first
+
+    print("runs: %d under logins %s in %.1f s (%.1f ms a run)" % (
+        len(peaks), ", ".join(sorted(LOGINS)), elapsed, elapsed * 1000 / len(peaks)))
+    print("failed runs: %d" % len(failures))
+    for n, login, args, status, out, err, rule_ok in failures[:10]:
+        print("  run %d (%s) %s: status %d, rule as expected: %s, stdout %r, stderr %r" % (
+            n, login, " ".join(args), status, rule_ok, out[:200], err[:200]))
+    print("peak RSS KiB: min %d, max %d; median of first %d runs %d, of last %d runs %d (%+.1f%%)" % (
+        min(peaks), max(peaks), tenth, first, tenth, last, drift))
+    stable = drift <= options.drift_percent
+    print("peak RSS stable: %s" % ("yes" if stable else "no"))
+    return 0 if not failures and stable else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

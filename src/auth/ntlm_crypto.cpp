@@ -1,0 +1,40 @@
+#include "auth/ntlm_crypto.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include "auth/md4.h"
+#include "auth/ntlm_text.h"
+
+namespace tarn::auth {
+
+Result<std::string> hmacMd5(std::string_view key, std::string_view data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest,
+             &length) == nullptr) {
+        ERR_clear_error();
+        return makeError("HMAC-MD5 is not available from OpenSSL");
+    }
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+Result<std::string> ntowfV2(std::string_view password, std::string_view user,
+                            std::string_view domainUtf16) {
+    const std::string passwordHash = md4(utf16le(password));
+    return hmacMd5(passwordHash, utf16le(upperCase(user)) + std::string(domainUtf16));
+}
+
+Result<std::string> randomBytes(size_t count) {
+    std::string bytes(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
+        ERR_clear_error();
+        return makeError("no random bytes for the NTLM client challenge");
+    }
+    return bytes;
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,59 @@
+#include "auth/spnego_client.h"
+
+#include <openssl/evp.h>
+
+namespace tarn::auth {
+namespace {
+
+bool wantsToken(const http::Response& response) {
+    return response.status == 401 && response.headers.get("WWW-Authenticate") == "Negotiate";
+}
+
+std::string base64(const std::string& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()));
+    text.resize(static_cast<size_t>(written));
+    return text;
+}
+
+}  // namespace
+
+SpnegoClient::SpnegoClient(http::Client& client, std::unique_ptr<TokenSource> tokens,
+                           CanonicalNameLookup lookup)
+    : client_(client), tokens_(std::move(tokens)), lookup_(std::move(lookup)) {}
+
+Result<http::Response> SpnegoClient::send(http::Request request) {
+    int tokensSent = 0;
+    for (;;) {
+        auto hop = client_.sendHop(request);
+        if (!hop) return std::unexpected(hop.error());
+        if (hop->redirect) {
+            request = std::move(*hop->redirect);
+            request.headers.remove("Authorization");
+            if (++redirects_ >= maxRedirects) return makeError("stopped after 10 redirects");
+            tokensSent = 0;
+            continue;
+        }
+        if (!wantsToken(hop->response) || tokensSent >= maxTokensPerRequest) {
+            return std::move(hop->response);
+        }
+        if (auto authorized = authorize(request); !authorized) {
+            return std::unexpected(authorized.error());
+        }
+        ++tokensSent;
+    }
+}
+
+Status SpnegoClient::authorize(http::Request& request) {
+    auto target = serviceTarget(request.url, lookup_);
+    if (!target) return std::unexpected(target.error());
+    auto token = tokens_->token(target->host);
+    if (!token) return std::unexpected(token.error());
+    request.headers.set("Host", target->hostHeader);
+    request.headers.set("Authorization", "Negotiate " + base64(*token));
+    return {};
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+
+namespace tarn::auth {
+
+// The largest keytab or krb5.conf read; real ones are a few kilobytes, and the bound keeps a
+// path such as /dev/zero from filling memory.
+inline constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+struct FileFailure {
+    std::string operation;  // "open" or "read"
+    std::string reason;     // the system's text, "no such file or directory"
+    std::string text(const std::string& path) const;  // "open PATH: reason"
+};
+
+// Reads the whole file.
+std::expected<std::string, FileFailure> readWholeFile(const std::string& path,
+                                                      size_t limit = kMaxFileBytes);
+
+}  // namespace tarn::auth

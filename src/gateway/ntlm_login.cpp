@@ -1,0 +1,23 @@
+#include "common/base64.h"
+#include "gateway/tarn_client.h"
+
+namespace tarn::gateway {
+
+// The account travels as Basic credentials; the NTLM transport under the client turns them
+// into the handshake, and the session cookies of the final answer carry the login.
+Status TarnClient::loginNtlm() {
+    auto request = newRequest("GET", baseURL + "/web/api/get-session-info");
+    if (!request) return std::unexpected(request.error());
+    request->headers.set("Authorization",
+                         "Basic " + encodeBase64(param("username") + ":" + param("password")));
+    authHeaders(*request);
+
+    auto response = httpClient->send(std::move(*request));
+    if (!response) return std::unexpected(response.error());
+    if (response->status != 200)
+        return makeError("get-session-info (ntlm): неожиданный статус " +
+                         std::to_string(response->status));
+    return {};
+}
+
+}  // namespace tarn::gateway

@@ -1,0 +1,304 @@
+#include "auth/ntlm_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/base64.h"
+#include "ntlm_test_messages.h"
+
+namespace {
+
+using namespace ntlm_test;
+using tarn::Result;
+using tarn::auth::NtlmTransport;
+using tarn::http::Headers;
+using tarn::http::Request;
+using tarn::http::Response;
+using tarn::http::Transport;
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// Answers from a script, in order, and keeps every request it was handed.
+class ScriptedTransport : public Transport {
+  public:
+    std::deque<Result<Response>> answers;
+    std::vector<Request> received;
+
+    Result<Response> roundTrip(const Request& request) override {
+        received.push_back(request);
+        if (answers.empty()) return tarn::makeError("script exhausted");
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
+    void answer(int status, const HeaderList& headers = {}, std::string body = "") {
+        Response r;
+        r.status = status;
+        for (const auto& [name, value] : headers) r.headers.add(name, value);
+        r.body = std::move(body);
+        answers.push_back(std::move(r));
+    }
+
+    void fail(std::string text) { answers.push_back(tarn::makeError(std::move(text))); }
+
+    std::vector<std::string> authorizations() const {
+        std::vector<std::string> out;
+        for (const auto& r : received)
+            out.push_back(r.headers.get("Authorization").value_or("<none>"));
+        return out;
+    }
+};
+
+const std::string basic = "Basic " + tarn::encodeBase64("CORP\\User:Password");
+const std::string challengeHeader = "NTLM " + tarn::encodeBase64(challengeMessage({}));
+
+struct NtlmTransportFixture : ::testing::Test {
+    ScriptedTransport inner;
+    NtlmTransport transport{inner};
+
+    Request login(const std::string& authorization = basic) {
+        Request r;
+        r.method = "POST";
+        r.url = "https://gw.example/web/api/get-session-info";
+        r.headers.add("Cookie", "tarn_session=abc");
+        r.headers.add("Authorization", authorization);
+        r.headers.add("Tarn-Xsrf-Token", "t0k");
+        r.body = "{\"x\":1}";
+        return r;
+    }
+
+    // The NTLM message inside an Authorization value such as "NTLM TlRMTVNT...".
+    static std::string message(const std::string& authorization) {
+        auto decoded = tarn::decodeBase64(authorization.substr(authorization.find(' ') + 1));
+        return decoded ? *decoded : "<not base64>";
+    }
+};
+
+TEST_F(NtlmTransportFixture, RequestsWithoutBasicCredentialsPassUntouched) {
+    for (const std::string& authorization :
+         {std::string(), std::string("basic abc"), std::string("Basic"), std::string("Bearer x")}) {
+        inner.received.clear();
+        Request r = login(authorization);
+        if (authorization.empty()) r.headers.remove("Authorization");
+        inner.answer(401, {{"WWW-Authenticate", "NTLM"}, {"Set-Cookie", "a=b"}});
+        auto answer = transport.roundTrip(r);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 401);
+        ASSERT_EQ(inner.received.size(), 1u) << authorization;
+        EXPECT_EQ(inner.received[0].headers.all().size(), r.headers.all().size());
+        EXPECT_EQ(inner.received[0].headers.get("Authorization"), r.headers.get("Authorization"));
+    }
+}
+
+TEST_F(NtlmTransportFixture, FullHandshakeKeepsHeadersAndBodyAndReturnsOnlyTheFinalAnswer) {
+    inner.answer(401, {{"WWW-Authenticate", "Negotiate"},
+                       {"WWW-Authenticate", "NTLM"},
+                       {"Set-Cookie", "step=a"}});
+    inner.answer(401, {{"WWW-Authenticate", challengeHeader}, {"Set-Cookie", "step=c"}});
+    inner.answer(200, {{"Set-Cookie", "step=d"}}, "final");
+    auto answer = transport.roundTrip(login());
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->body, "final");
+    EXPECT_EQ(answer->headers.values("Set-Cookie"), std::vector<std::string>{"step=d"});
+
+    ASSERT_EQ(inner.received.size(), 3u);
+    auto sent = inner.authorizations();
+    EXPECT_EQ(sent[0], "<none>");
+    EXPECT_EQ(message(sent[1]).substr(0, 12), std::string("NTLMSSP\0\1\0\0\0", 12));
+    EXPECT_TRUE(sent[1].starts_with("NTLM TlRMTVNTUAAB"));
+    EXPECT_TRUE(sent[2].starts_with("NTLM TlRMTVNTUAAD"));
+    const std::string authenticate = message(sent[2]);
+    EXPECT_EQ(fieldOf(authenticate, 28), wide("Domain"));
+    EXPECT_EQ(fieldOf(authenticate, 36), wide("User"));
+    for (const auto& r : inner.received) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.body, "{\"x\":1}");
+        EXPECT_EQ(r.headers.get("Cookie"), "tarn_session=abc");
+        EXPECT_EQ(r.headers.get("Tarn-Xsrf-Token"), "t0k");
+        EXPECT_EQ(r.headers.values("Authorization").size(),
+                  r.headers.has("Authorization") ? 1u : 0u);
+    }
+}
+
+// The scheme word of the Negotiate message follows what the last 401 offered.
+TEST_F(NtlmTransportFixture, SchemeOfTheNegotiateMessage) {
+    struct Case {
+        HeaderList offer;
+        std::string prefix;
+    } cases[] = {
+        {{{"WWW-Authenticate", "NTLM"}}, "NTLM "},
+        {{{"WWW-Authenticate", "NTLMSSP"}}, "NTLM "},
+        {{{"WWW-Authenticate", "Negotiate"}}, "Negotiate "},
+        {{{"WWW-Authenticate", "Negotiate abc"}, {"WWW-Authenticate", "NTLM"}}, "NTLM "},
+        {{{"WWW-Authenticate", "Basic realm=x, NTLM"}, {"WWW-Authenticate", "Negotiate"}},
+         "Negotiate "},
+    };
+    for (const auto& c : cases) {
+        inner.received.clear();
+        inner.answer(401, c.offer);
+        inner.answer(200);
+        ASSERT_TRUE(transport.roundTrip(login()));
+        ASSERT_EQ(inner.received.size(), 2u);
+        EXPECT_TRUE(inner.authorizations()[1].starts_with(c.prefix + "TlRMTVNT"))
+            << inner.authorizations()[1];
+    }
+}
+
+// The Authenticate message takes its scheme word from the challenge answer.
+TEST_F(NtlmTransportFixture, SchemeOfTheAuthenticateMessageFollowsTheChallengeAnswer) {
+    const std::string token = tarn::encodeBase64(challengeMessage({}));
+    struct Case {
+        HeaderList challenge;
+        std::string prefix;
+    } cases[] = {
+        {{{"WWW-Authenticate", "Negotiate " + token}}, "Negotiate "},
+        {{{"WWW-Authenticate", "Negotiate " + token}, {"WWW-Authenticate", "NTLM"}}, "NTLM "},
+        {{{"WWW-Authenticate", "Basic realm=\"x y\""}, {"WWW-Authenticate", "NTLM " + token}},
+         "NTLM "},
+    };
+    for (const auto& c : cases) {
+        inner.received.clear();
+        inner.answer(401, {{"WWW-Authenticate", "Negotiate"}});
+        inner.answer(401, c.challenge);
+        inner.answer(200);
+        auto answer = transport.roundTrip(login());
+        ASSERT_TRUE(answer) << answer.error().message;
+        ASSERT_EQ(inner.received.size(), 3u);
+        EXPECT_TRUE(inner.authorizations()[2].starts_with(c.prefix + "TlRMTVNTUAAD"))
+            << inner.authorizations()[2];
+    }
+}
+
+TEST_F(NtlmTransportFixture, ExchangesThatEndEarly) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, HeaderList>> script;
+        int finalStatus;
+        std::vector<std::string> sent;  // Authorization schemes of the sends
+    } cases[] = {
+        {"anonymous 200", {{200, {}}}, 200, {"<none>"}},
+        {"anonymous 403", {{403, {{"WWW-Authenticate", "NTLM"}}}}, 403, {"<none>"}},
+        {"basic only, then 200",
+         {{401, {{"WWW-Authenticate", "Basic realm=x"}}}, {200, {}}},
+         200,
+         {"<none>", basic}},
+        {"nothing offered twice",
+         {{401, {}}, {401, {{"WWW-Authenticate", "ntlm"}}}},
+         401,
+         {"<none>", basic}},
+        {"basic, then NTLM offered",
+         {{401, {}}, {401, {{"WWW-Authenticate", "NTLM"}}}, {302, {}}},
+         302,
+         {"<none>", basic, "NTLM"}},
+        {"no challenge in the answer",
+         {{401, {{"WWW-Authenticate", "NTLM"}}}, {200, {}}},
+         200,
+         {"<none>", "NTLM"}},
+        {"bare NTLM answer",
+         {{401, {{"WWW-Authenticate", "NTLM"}}}, {401, {{"WWW-Authenticate", "NTLM"}}}},
+         401,
+         {"<none>", "NTLM"}},
+        {"empty data piece",
+         {{401, {{"WWW-Authenticate", "NTLM"}}}, {500, {{"WWW-Authenticate", "NTLM  abc"}}}},
+         500,
+         {"<none>", "NTLM"}},
+        {"only the first NTLM value counts",
+         {{401, {{"WWW-Authenticate", "NTLM"}}},
+          {401, {{"WWW-Authenticate", "Negotiate"}, {"WWW-Authenticate", challengeHeader}}}},
+         401,
+         {"<none>", "NTLM"}},
+    };
+    for (const auto& c : cases) {
+        inner.received.clear();
+        for (const auto& [status, headers] : c.script) inner.answer(status, headers);
+        auto answer = transport.roundTrip(login());
+        ASSERT_TRUE(answer) << c.what << ": " << answer.error().message;
+        EXPECT_EQ(answer->status, c.finalStatus) << c.what;
+        auto sent = inner.authorizations();
+        ASSERT_EQ(sent.size(), c.sent.size()) << c.what;
+        for (size_t i = 0; i < sent.size(); ++i)
+            EXPECT_TRUE(sent[i].starts_with(c.sent[i])) << c.what << ": " << sent[i];
+        EXPECT_TRUE(inner.answers.empty()) << c.what;
+    }
+}
+
+TEST_F(NtlmTransportFixture, FailuresEndTheExchangeWithTheirText) {
+    const HeaderList ntlm = {{"WWW-Authenticate", "NTLM"}};
+    auto challengeWith = [](std::string data) {
+        return HeaderList{{"WWW-Authenticate", "NTLM " + data}};
+    };
+    ChallengeLayout lmKey;
+    lmKey.flags |= 0x80;
+    struct Case {
+        const char* what;
+        std::string authorization;
+        std::vector<std::pair<int, HeaderList>> script;  // status 0: the send fails
+        std::string text;
+        size_t sends;
+    } cases[] = {
+        {"send fails at A", basic, {{0, {}}}, "connection refused", 1},
+        {"send fails at B", basic, {{401, {}}, {0, {}}}, "connection refused", 2},
+        {"send fails at C", basic, {{401, ntlm}, {0, {}}}, "connection refused", 2},
+        {"send fails at D",
+         basic,
+         {{401, ntlm}, {401, {{"WWW-Authenticate", challengeHeader}}}, {0, {}}},
+         "connection refused",
+         3},
+        {"challenge not base64",
+         basic,
+         {{401, ntlm}, {401, challengeWith("TlRM!AAA")}},
+         "illegal base64 data at input byte 4",
+         2},
+        {"challenge cut short",
+         basic,
+         {{401, ntlm}, {401, challengeWith("TlRMTVNTUAACAAAA")}},
+         "challenge message too short: 12 bytes, its fixed part has 48",
+         2},
+        {"challenge asks for LM_KEY",
+         basic,
+         {{401, ntlm}, {401, challengeWith(tarn::encodeBase64(challengeMessage(lmKey)))}},
+         "only NTLM v2 is supported, but server requested v1 (NTLMSSP_NEGOTIATE_LM_KEY)",
+         2},
+        {"anonymous",
+         "Basic " + tarn::encodeBase64(":"),
+         {{401, ntlm}, {401, {{"WWW-Authenticate", challengeHeader}}}},
+         "anonymous authentication not supported",
+         2},
+        {"credentials not base64",
+         "Basic ???",
+         {{401, ntlm}},
+         "illegal base64 data at input byte 0",
+         1},
+    };
+    for (const auto& c : cases) {
+        inner.received.clear();
+        for (const auto& [status, headers] : c.script) {
+            if (status == 0) {
+                inner.fail("connection refused");
+            } else {
+                inner.answer(status, headers);
+            }
+        }
+        auto answer = transport.roundTrip(login(c.authorization));
+        ASSERT_FALSE(answer) << c.what;
+        EXPECT_EQ(answer.error().message, c.text) << c.what;
+        EXPECT_EQ(inner.received.size(), c.sends) << c.what;
+        inner.answers.clear();
+    }
+}
+
+TEST_F(NtlmTransportFixture, ColonInTheUserNameStartsThePassword) {
+    inner.answer(401, {{"WWW-Authenticate", "NTLM"}});
+    inner.answer(401, {{"WWW-Authenticate", challengeHeader}});
+    inner.answer(200);
+    ASSERT_TRUE(transport.roundTrip(login("Basic " + tarn::encodeBase64("User:Pass:word"))));
+    const std::string authenticate = message(inner.authorizations()[2]);
+    EXPECT_EQ(fieldOf(authenticate, 36), wide("User"));
+    EXPECT_NE(toHex(fieldOf(authenticate, 20).substr(0, 16)), "68cd0ab851e51c96aabc927bebef6a1c");
+}
+
+}  // namespace
