@@ -1,6 +1,7 @@
 #include <iterator>
 #include <vector>
 
+#include "json/byte_scan.h"
 #include "json/json.h"
 #include "json/number_text.h"
 #include "json/read_error.h"
@@ -123,6 +124,14 @@ class Reader {
     }
 
     bool readStringValue() {
+        // Most strings are plain bytes up to the closing quotation mark: they are made at
+        // their final size at once.
+        const size_t plainEnd = detail::runEnd<detail::notPlainFlags>(text_, pos_ + 1);
+        if (plainEnd < text_.size() && text_[plainEnd] == '"') {
+            place(std::string(text_.substr(pos_ + 1, plainEnd - pos_ - 1)));
+            pos_ = plainEnd + 1;
+            return true;
+        }
         auto& decoded = place(Value::value_t::string).get_ref<std::string&>();
         auto end = detail::readString(text_, pos_, decoded);
         if (!end) return failWith(std::move(end.error()));
