@@ -330,6 +330,8 @@ def test_the_keytab_is_read_once_and_nothing_is_written(sim, negotiate, kdc, tmp
     command = ["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace, tool_binary(), "--config", config]
     command += ["--cacert", certs.ca, "--id", "1", "--email", "new@spam.example", "--action", "add"]
     env = dict(os.environ, KRB5_CONFIG=str(kdc.client_conf))
+    # LeakSanitizer cannot run under ptrace; the sanitizer build's leak check is left to the other runs.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     done = subprocess.run(list(map(str, command)), stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=90)
     assert done.returncode == 0, done
     calls = trace.read_text().splitlines()
