@@ -13,6 +13,14 @@ using tarn::json::write;
 
 std::string nestedArrays(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// `inner` inside `depth` arrays.
+std::string insideArrays(const std::string& inner, size_t depth) {
+    std::string text(depth, '[');
+    text += inner;
+    text.append(depth, ']');
+    return text;
+}
+
 std::string nestedObjects(size_t depth) {
     std::string text;
     for (size_t i = 0; i < depth; ++i) text += "{\"k\":";
@@ -34,7 +42,8 @@ TEST(JsonDepth, LimitIsTenThousandLevels) {
         // The limit counts open containers, not elements at the same level.
         {"[" + nestedArrays(kMaxDepth - 1) + "," + nestedArrays(kMaxDepth - 1) + "]", true},
         // Empty containers still count: the ten-thousand-and-first opens one level too deep.
-        {std::string(kMaxDepth, '[') + "[]" + std::string(kMaxDepth, ']'), false},
+        {insideArrays("{}", kMaxDepth), false},
+        {insideArrays("{}", kMaxDepth - 1), true},
     };
     for (const auto& c : cases) {
         auto value = read(c.text);
