@@ -15,6 +15,10 @@ TEST_FUZZ_SECONDS ?= 20
 FUZZ_CXX ?= clang++-19
 CCACHE := $(shell command -v ccache 2>/dev/null)
 CMAKE_FLAGS := -DTARN_WERROR=ON $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+# Line tables are all that valgrind and sanitizer reports need; full debug information made the
+# compile a third slower. The sanitizer build is at -O1, as fuzzing builds commonly are.
+BUILD_FLAGS := "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+FUZZ_FLAGS := "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 
 # A sanitizer report ends the process with a signal, which no test takes for a normal failure.
 SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
@@ -29,7 +33,7 @@ deps:
 # A build folder is configured once (`make clean` to start over with other flags); later builds
 # leave its settings alone, so a target run from a test never flips them into a full rebuild.
 build: deps
-	test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(BUILD_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 unit: build
@@ -42,7 +46,8 @@ e2e: build
 # second run of the unit and end-to-end suites.
 fuzz-build: deps
 	test -f $(FUZZ_DIR)/CMakeCache.txt || \
-		cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
+		cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) $(FUZZ_FLAGS) \
+			-DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 asan: fuzz-build

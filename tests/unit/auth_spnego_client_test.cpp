@@ -9,6 +9,7 @@
 
 #include "auth/spnego_client.h"
 #include "http/client.h"
+#include "scripted_transport.h"
 
 namespace {
 
@@ -16,30 +17,8 @@ using tarn::Result;
 using tarn::auth::SpnegoClient;
 using tarn::http::Request;
 using tarn::http::Response;
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-// Answers from a script and keeps every request it was handed.
-class ScriptedTransport : public tarn::http::Transport {
-  public:
-    std::deque<Response> answers;
-    std::vector<Request> received;
-
-    Result<Response> roundTrip(const Request& request) override {
-        received.push_back(request);
-        if (answers.empty()) return tarn::makeError("script exhausted");
-        Response answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
-
-    void answer(int status, const HeaderList& headers = {}) {
-        Response r;
-        r.status = status;
-        for (const auto& [name, value] : headers) r.headers.add(name, value);
-        answers.push_back(std::move(r));
-    }
-};
+using tarn::test::HeaderList;
+using tarn::test::ScriptedTransport;
 
 // Hands out "token-1", "token-2", ... and notes the service hosts asked for.
 class CountingTokens : public tarn::auth::TokenSource {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "http/client.h"
+#include "scripted_transport.h"
 
 namespace {
 
@@ -16,30 +17,8 @@ using tarn::http::Headers;
 using tarn::http::Request;
 using tarn::http::Response;
 using tarn::http::Transport;
-
-// Answers from a script, in order, and keeps every request it was handed.
-class ScriptedTransport : public Transport {
-  public:
-    std::deque<Result<Response>> answers;
-    std::vector<Request> received;
-
-    Result<Response> roundTrip(const Request& request) override {
-        received.push_back(request);
-        if (answers.empty()) return tarn::makeError("script exhausted");
-        auto answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
-
-    void answer(int status, std::vector<std::pair<std::string, std::string>> headers = {},
-                std::string body = "") {
-        Response r;
-        r.status = status;
-        for (auto& [name, value] : headers) r.headers.add(name, value);
-        r.body = std::move(body);
-        answers.push_back(std::move(r));
-    }
-};
+using tarn::test::HeaderList;
+using tarn::test::ScriptedTransport;
 
 struct ClientFixture : ::testing::Test {
     ScriptedTransport transport;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 
+#include "gzip_packing.h"
 #include "http/client.h"
 #include "http/cookie_jar.h"
 #include "http/curl_transport.h"
@@ -19,20 +19,6 @@ using tarn::http::TransportLimits;
 using tarn::test::httpAnswer;
 using tarn::test::LoopbackServer;
 using tarn::test::Reply;
-
-std::string gzip(const std::string& data) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 Request get(const std::string& url) {
     Request r;
@@ -99,7 +85,7 @@ TEST(CurlTransport, IgnoresProxySettingsOfTheEnvironment) {
 
 TEST(CurlTransport, ReadsTheAnswerAsSent) {
     const std::string text(100000, 'x');
-    const std::string members = gzip("first ") + gzip("second");
+    const std::string members = gzipOf("first ") + gzipOf("second");
     struct Case {
         std::string name;
         std::string raw;
@@ -108,7 +94,7 @@ TEST(CurlTransport, ReadsTheAnswerAsSent) {
         std::vector<std::pair<std::string, std::vector<std::string>>> headers;
     };
     const Case cases[] = {
-        {"gzip unpacked", gzipAnswer(gzip(text)), 200, text, {{"Content-Encoding", {}}}},
+        {"gzip unpacked", gzipAnswer(gzipOf(text)), 200, text, {{"Content-Encoding", {}}}},
         {"gzip members back to back", gzipAnswer(members), 200, "first second", {}},
         {"empty gzip body", gzipAnswer(""), 200, "", {}},
         {"other encodings left alone",
@@ -166,11 +152,11 @@ std::string noise(size_t size) {
 }
 
 TEST(CurlTransport, RefusesBrokenAndOversizedAnswers) {
-    const std::string packed = gzip(noise(100000));
+    const std::string packed = gzipOf(noise(100000));
     std::string corrupt = packed;
     corrupt[corrupt.size() / 2] ^= 0x55;
     corrupt[corrupt.size() / 2 + 1] ^= 0x55;
-    const std::string bomb = gzip(std::string(8u << 20, '\0'));
+    const std::string bomb = gzipOf(std::string(8u << 20, '\0'));
     TransportLimits small;
     small.maxBodyBytes = 1u << 20;
     small.maxHeaderBytes = 4096;

@@ -8,9 +8,12 @@
 
 #include "common/base64.h"
 #include "ntlm_test_messages.h"
+#include "scripted_transport.h"
 
 namespace {
 
+using tarn::test::HeaderList;
+using tarn::test::ScriptedTransport;
 using namespace ntlm_test;
 using tarn::Result;
 using tarn::auth::NtlmTransport;
@@ -18,40 +21,6 @@ using tarn::http::Headers;
 using tarn::http::Request;
 using tarn::http::Response;
 using tarn::http::Transport;
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-// Answers from a script, in order, and keeps every request it was handed.
-class ScriptedTransport : public Transport {
-  public:
-    std::deque<Result<Response>> answers;
-    std::vector<Request> received;
-
-    Result<Response> roundTrip(const Request& request) override {
-        received.push_back(request);
-        if (answers.empty()) return tarn::makeError("script exhausted");
-        auto answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
-
-    void answer(int status, const HeaderList& headers = {}, std::string body = "") {
-        Response r;
-        r.status = status;
-        for (const auto& [name, value] : headers) r.headers.add(name, value);
-        r.body = std::move(body);
-        answers.push_back(std::move(r));
-    }
-
-    void fail(std::string text) { answers.push_back(tarn::makeError(std::move(text))); }
-
-    std::vector<std::string> authorizations() const {
-        std::vector<std::string> out;
-        for (const auto& r : received)
-            out.push_back(r.headers.get("Authorization").value_or("<none>"));
-        return out;
-    }
-};
 
 const std::string basic = "Basic " + tarn::encodeBase64("CORP\\User:Password");
 const std::string challengeHeader = "NTLM " + tarn::encodeBase64(challengeMessage({}));
