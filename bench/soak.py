@@ -10,6 +10,7 @@ runs; exits 1 on any failed run, wrong rule, or a last tenth whose median peak l
 """
 
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -25,6 +26,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from e2e_support import LOGINS, PASSWORD, USER  # noqa: E402
 from gatewaysim import GatewaySim, make_certs  # noqa: E402
+from kdc import Kdc  # noqa: E402
 
 EMAILS = ["soak%02d@spam.example" % n for n in range(12)]
 IPS = ["203.0.113.%d" % n for n in range(12)]
@@ -41,11 +43,12 @@ def listed(rule, rule_id, kind, address):
     return any(address in (s.get(key) or []) for s in senders if isinstance(s, dict))
 
 
-def run_once(binary, config, ca, args):
+def run_once(binary, prepared, ca, args):
     """Runs the tool; returns (exit status, stdout, stderr, peak resident set in KiB)."""
     child = subprocess.Popen(
-        [binary, "--config", str(config), "--cacert", str(ca), *args],
+        [binary, "--config", str(prepared.config), "--cacert", str(ca), *args],
         stdin=subprocess.DEVNULL,
+        env=prepared.env,
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
@@ -58,30 +61,45 @@ def run_once(binary, config, ca, args):
 
 
 def soak(binary, runs, seed):
+    """Each login has a simulator of its own, as a gateway asks for one login scheme; the runs
+    take the logins in turn."""
     rng = random.Random(seed)
-    present = {(rule, kind, a): False for rule in (V3_RULE, LEGACY_RULE) for kind, pool in
-               (("email", EMAILS), ("ip", IPS)) for a in pool}
+    present = {
+        (login, rule, kind, a): False
+        for login in LOGINS
+        for rule in (V3_RULE, LEGACY_RULE)
+        for kind, pool in (("email", EMAILS), ("ip", IPS))
+        for a in pool
+    }
     peaks, failures = [], []
-    with tempfile.TemporaryDirectory() as folder:
-        certs = make_certs(Path(folder) / "certs")
-        with GatewaySim(certs, users={USER: PASSWORD}) as sim:
-            configs = {login: make(Path(folder), sim) for login, make in LOGINS.items()}
-            for n in range(runs):
-                login = sorted(configs)[n % len(configs)]
-                rule_id = rng.choice((V3_RULE, LEGACY_RULE))
-                kind = rng.choice(("email", "ip"))
-                address = rng.choice(EMAILS if kind == "email" else IPS)
-                action = "delete" if present[(rule_id, kind, address)] else "add"
-                args = ["--id", str(rule_id), "--action", action, "--" + kind, address]
-                if rule_id == V3_RULE and action == "add" and rng.random() < 0.3:
-                    args += ["--desc", "soak group %d" % rng.randrange(3)]
-                status, out, err, peak = run_once(binary, configs[login], certs.ca, args)
-                peaks.append(peak)
-                present[(rule_id, kind, address)] = action == "add"
-                answer_ok = status == 0 and err == b"" and json.loads(out).get("success") is True
-                rule_ok = listed(sim.rules[rule_id], rule_id, kind, address) == (action == "add")
-                if not (answer_ok and rule_ok):
-                    failures.append((n, login, args, status, out, err, rule_ok))
+    with tempfile.TemporaryDirectory() as folder, contextlib.ExitStack() as stack:
+        folder = Path(folder)
+        certs = make_certs(folder / "certs")
+        (folder / "realm").mkdir()
+        kdc = stack.enter_context(Kdc(folder / "realm"))
+        gateways = {}
+        for login, prepare in sorted(LOGINS.items()):
+            sim = stack.enter_context(GatewaySim(certs, users={USER: PASSWORD}))
+            (folder / login).mkdir()
+            gateways[login] = (sim, prepare(folder / login, sim, kdc, 0o600))
+        for n in range(runs):
+            login = sorted(gateways)[n % len(gateways)]
+            sim, prepared = gateways[login]
+            rule_id = rng.choice((V3_RULE, LEGACY_RULE))
+            kind = rng.choice(("email", "ip"))
+            address = rng.choice(EMAILS if kind == "email" else IPS)
+            key = (login, rule_id, kind, address)
+            action = "delete" if present[key] else "add"
+            args = ["--id", str(rule_id), "--action", action, "--" + kind, address]
+            if rule_id == V3_RULE and action == "add" and rng.random() < 0.3:
+                args += ["--desc", "soak group %d" % rng.randrange(3)]
+            status, out, err, peak = run_once(binary, prepared, certs.ca, args)
+            peaks.append(peak)
+            present[key] = action == "add"
+            answer_ok = status == 0 and err == b"" and json.loads(out).get("success") is True
+            rule_ok = listed(sim.rules[rule_id], rule_id, kind, address) == (action == "add")
+            if not (answer_ok and rule_ok):
+                failures.append((n, login, args, status, out, err, rule_ok))
     return peaks, failures
 
 

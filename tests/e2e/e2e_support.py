@@ -116,10 +116,42 @@ def local_login(folder, sim, mode=0o600):
     return make_config(folder, {"tarn": {"host": sim.address, "auth_type": "local"}, "local": account}, mode=mode)
 
 
-# The logins the tool offers, each a function(folder, sim, mode) that prepares `sim` to accept
-# that login and writes a configuration file of the given mode for it. The checks that must hold
-# under every login (memory, secrets, the soak) run once per entry.
-LOGINS = {"local": local_login}
+class Prepared(NamedTuple):
+    """A login made ready on a simulator: the configuration file, and the environment of the run
+    (None: the caller's own)."""
+
+    config: Path
+    env: dict = None
+
+
+def _local(folder, sim, kdc, mode):
+    return Prepared(local_login(folder, sim, mode))
+
+
+def _ntlm(folder, sim, kdc, mode):
+    sim.ntlm.users = {USER: PASSWORD}
+    sim.ntlm.enable()
+    account = {"username": "CORP\\" + USER, "password": PASSWORD}
+    return Prepared(make_config(folder, {"tarn": {"host": sim.address, "auth_type": "ntlm"}, "ntlm": account}, mode=mode))
+
+
+def _kerberos(folder, sim, kdc, mode):
+    from kdc import PRINCIPAL, keytab_keys
+    from negotiate_server import NegotiateGate
+
+    NegotiateGate(sim, kdc.service_keytab)
+    for key in keytab_keys(kdc.user_keytab.read_bytes()):
+        add_secret(key)
+    account = {"keytab": kdc.user_keytab, "principal": PRINCIPAL}
+    config = make_config(folder, {"tarn": {"host": sim.address, "auth_type": "kerberos"}, "kerberos": account}, mode=mode)
+    return Prepared(config, {**os.environ, "KRB5_CONFIG": str(kdc.client_conf)})
+
+
+# The logins the tool offers, each a function(folder, sim, kdc, mode) that prepares `sim` to
+# accept that login (the Kerberos one with the realm of `kdc`) and writes a configuration file of
+# the given mode for it. The checks that must hold under every login (memory, secrets, the soak)
+# run once per entry.
+LOGINS = {"local": _local, "ntlm": _ntlm, "kerberos": _kerberos}
 
 
 def tool_is_sanitized():

@@ -27,10 +27,11 @@ MEMCHECK = (
 
 
 @pytest.mark.parametrize("login", sorted(LOGINS))
-def test_successful_run_is_clean_under_memcheck(sim, certs, tmp_path, run_tool, login):
-    config = LOGINS[login](tmp_path, sim)
+def test_successful_run_is_clean_under_memcheck(sim, kdc, certs, tmp_path, run_tool, login):
+    config, env = LOGINS[login](tmp_path, sim, kdc, 0o600)
     run = run_tool(
         *("--config", config, "--cacert", certs.ca, "--id", "1", "--action", "add", "--email", "new@spam.example"),
+        env=env,
         wrapper=(VALGRIND, *MEMCHECK),
         timeout=600,
     )
