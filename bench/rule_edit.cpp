@@ -5,6 +5,7 @@
 //       and jq, print a table; OTHER (another build of this benchmark, say one of an earlier
 //       commit) has its edit timed in the same rounds, to show a change's effect side by side
 //   bench-rule_edit --worker LAYOUT FILE   one edit run, the rule written to standard output
+//   bench-rule_edit --generate DIR   writes the two rules into DIR
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -217,10 +218,19 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Writes the v3 rule and a legacy rule of the same size into `dir`.
+int generate(const std::string& dir) {
+    const std::string v3 = v3Rule();
+    writeFile(dir + "/v3.json", v3);
+    writeFile(dir + "/legacy.json", legacyRule(v3.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--worker") == 0) return worker(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) return generate(argv[2]);
     int runs = 5;
     std::string against;
     for (int i = 1; i < argc; ++i) {
@@ -234,9 +244,9 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/bench-rule-edit-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return fail("mkdtemp failed");
     const std::string dir = pattern;
-    const std::string v3 = v3Rule();
-    writeFile(dir + "/v3.json", v3);
-    writeFile(dir + "/legacy.json", legacyRule(v3.size()));
+    // A spawned child starts with its parent's peak RSS as its own, so this process never holds
+    // the rules: a child of its own writes them.
+    timeChild({std::filesystem::read_symlink("/proc/self/exe"), "--generate", dir});
 
     std::printf("median of %d runs each; read + add + delete + write against jq -c -S .\n", runs);
     compare("v3", dir + "/v3.json", runs, against);

@@ -4,7 +4,7 @@ leave the rule as a model of the edits says, and the peak memory of the runs mus
 
     /usr/bin/python3 bench/soak.py [--runs 1000] [--binary build/tarn-block]
 
-Prints the peak resident set of the runs (from wait4) for the first and the last tenth of the
+Prints the peak resident set of the runs (from GNU time) for the first and the last tenth of the
 runs; exits 1 on any failed run, wrong rule, or a last tenth whose median peak lies more than
 --drift-percent above the first tenth's.
 """
@@ -43,21 +43,19 @@ def listed(rule, rule_id, kind, address):
     return any(address in (s.get(key) or []) for s in senders if isinstance(s, dict))
 
 
-def run_once(binary, prepared, ca, args):
-    """Runs the tool; returns (exit status, stdout, stderr, peak resident set in KiB)."""
-    child = subprocess.Popen(
-        [binary, "--config", str(prepared.config), "--cacert", str(ca), *args],
+def run_once(binary, prepared, ca, args, measured):
+    """Runs the tool under GNU time; returns (exit status, stdout, stderr, peak resident set in
+    KiB). A child of this process would start its peak at this process's own, which grows with
+    the simulators' records, so the peak comes from time's small child instead."""
+    done = subprocess.run(
+        ["/usr/bin/time", "-f", "%M", "-o", str(measured), binary, "--config", str(prepared.config),
+         "--cacert", str(ca), *args],
         stdin=subprocess.DEVNULL,
+        capture_output=True,
         env=prepared.env,
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
     )
-    out, err = child.stdout.read(), child.stderr.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    child.stdout.close()
-    child.stderr.close()
-    return child.returncode, out, err, usage.ru_maxrss
+    peak = int(measured.read_text().split()[-1])
+    return done.returncode, done.stdout, done.stderr, peak
 
 
 def soak(binary, runs, seed):
@@ -93,7 +91,7 @@ def soak(binary, runs, seed):
             args = ["--id", str(rule_id), "--action", action, "--" + kind, address]
             if rule_id == V3_RULE and action == "add" and rng.random() < 0.3:
                 args += ["--desc", "soak group %d" % rng.randrange(3)]
-            status, out, err, peak = run_once(binary, prepared, certs.ca, args)
+            status, out, err, peak = run_once(binary, prepared, certs.ca, args, folder / "peak")
             peaks.append(peak)
             present[key] = action == "add"
             answer_ok = status == 0 and err == b"" and json.loads(out).get("success") is True
