@@ -43,6 +43,14 @@ def listed(rule, rule_id, kind, address):
     return any(address in (s.get(key) or []) for s in senders if isinstance(s, dict))
 
 
+def answered_success(out):
+    """Whether the printed answer is the gateway's JSON with "success": true."""
+    try:
+        return json.loads(out).get("success") is True
+    except (ValueError, AttributeError):
+        return False
+
+
 def run_once(binary, prepared, ca, args, measured):
     """Runs the tool under GNU time; returns (exit status, stdout, stderr, peak resident set in
     KiB). A child of this process would start its peak at this process's own, which grows with
@@ -94,7 +102,7 @@ def soak(binary, runs, seed):
             status, out, err, peak = run_once(binary, prepared, certs.ca, args, folder / "peak")
             peaks.append(peak)
             present[key] = action == "add"
-            answer_ok = status == 0 and err == b"" and json.loads(out).get("success") is True
+            answer_ok = status == 0 and err == b"" and answered_success(out)
             rule_ok = listed(sim.rules[rule_id], rule_id, kind, address) == (action == "add")
             if not (answer_ok and rule_ok):
                 failures.append((n, login, args, status, out, err, rule_ok))
