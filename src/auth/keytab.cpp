@@ -5,7 +5,7 @@
 #include <bit>
 #include <optional>
 
-#include "auth/whole_file.h"
+#include "common/whole_file.h"
 
 namespace tarn::auth {
 namespace {

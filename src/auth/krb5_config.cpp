@@ -9,7 +9,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdlib>
 
-#include "auth/whole_file.h"
+#include "common/whole_file.h"
 #include "config/os_error.h"
 
 namespace tarn::auth {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Little-endian integers as NTLM messages carry them. Readers take positions the caller has
-// already checked against the size.
+// Little-endian integers as NTLM messages and the GSS-API checksum carry them. Readers take
+// positions the caller has already checked against the size.
 namespace tarn::auth::wire {
 
 inline uint16_t le16(std::string_view bytes, size_t at) {

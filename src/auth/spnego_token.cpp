@@ -1,5 +1,7 @@
 #include "auth/spnego_token.h"
 
+#include "auth/ntlm_wire.h"
+
 namespace tarn::auth {
 namespace {
 
@@ -13,12 +15,6 @@ constexpr unsigned char kSequenceTag = 0x30;
 constexpr unsigned char kApplication0Tag = 0x60;
 constexpr unsigned char kContext0Tag = 0xa0;
 constexpr unsigned char kContext2Tag = 0xa2;
-
-std::string littleEndian32(uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i) & 0xff);
-    return bytes;
-}
 
 }  // namespace
 
@@ -54,9 +50,10 @@ std::string negTokenInit(std::string_view mechToken) {
 }
 
 std::string gssChecksum(uint32_t flags) {
-    std::string checksum = littleEndian32(16);
+    std::string checksum;
+    wire::putLe32(checksum, 16);
     checksum.append(16, '\0');
-    checksum += littleEndian32(flags);
+    wire::putLe32(checksum, flags);
     return checksum;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/file_descriptor.h"
 #include "config/os_error.h"
 #include "config/space.h"
 
@@ -39,18 +40,6 @@ class IniBuilder {
 
     iniFile file_;
     iniSection* current_ = nullptr;  // std::map keeps element addresses stable
-};
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { ::close(fd_); }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
 };
 
 // Errors carry only the reason; the caller names the operation and the path.

@@ -1,51 +1,20 @@
 #include "http/tls_config.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
-#include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-
+#include "common/whole_file.h"
 #include "http/pem.h"
 
 namespace tarn::http {
 namespace {
 
 // A CA file is a few kilobytes; the bound keeps a wrong path (a device, a huge file) harmless.
-constexpr size_t maxCaFileBytes = 16u << 20;
-
-std::string errnoText(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty())
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 Result<std::string> readCaFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return makeError("open " + path + ": " + errnoText(errno));
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            return makeError("read " + path + ": " + errnoText(error));
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<size_t>(n));
-        if (content.size() > maxCaFileBytes) {
-            ::close(fd);
-            return makeError("read " + path + ": файл больше 16 МиБ");
-        }
-    }
-    ::close(fd);
-    return content;
+    auto content = readWholeFile(path);
+    if (content) return std::move(*content);
+    if (content.error().tooLarge) return makeError("read " + path + ": файл больше 16 МиБ");
+    return makeError(content.error().text(path));
 }
 
 // A certificate counts only when the whole block is one well-formed X.509 structure; null

@@ -32,7 +32,7 @@ struct Writer {
     }
 };
 
-struct EntrySpec {
+struct EntryFields {
     std::string realm = "TARN.TEST";
     std::vector<std::string> components = {"HTTP", "gw.example.com"};
     uint32_t nameType = 3;
@@ -43,7 +43,7 @@ struct EntrySpec {
     std::string tail;  // bytes after the key: a 32-bit kvno, padding
 };
 
-std::string entryBody(const EntrySpec& e, int version) {
+std::string entryBody(const EntryFields& e, int version) {
     Writer w{version == 2 || std::endian::native == std::endian::big, {}};
     w.u(e.components.size() + (version == 1 ? 1 : 0), 2).counted(e.realm);
     for (const auto& c : e.components) w.counted(c);
@@ -64,26 +64,26 @@ std::string keytab(int version, const std::vector<std::string>& entries) {
     return data;
 }
 
-std::string entry(const EntrySpec& e, int version) {
+std::string entry(const EntryFields& e, int version) {
     const std::string body = entryBody(e, version);
     return sized(body, version, static_cast<int64_t>(body.size()));
 }
 
 TEST(Keytab, ReadsEntriesOfBothVersions) {
-    EntrySpec spec;
+    EntryFields fields;
     for (int version : {1, 2}) {
-        auto parsed = parseKeytab(keytab(version, {entry(spec, version)}));
+        auto parsed = parseKeytab(keytab(version, {entry(fields, version)}));
         ASSERT_TRUE(parsed) << parsed.error().message;
         EXPECT_EQ(parsed->version, version);
         ASSERT_EQ(parsed->entries.size(), 1u);
         const auto& e = parsed->entries[0];
         EXPECT_EQ(e.realm, "TARN.TEST");
-        EXPECT_EQ(e.components, spec.components);
+        EXPECT_EQ(e.components, fields.components);
         EXPECT_EQ(e.nameType, version == 2 ? 3u : 1u);
         EXPECT_EQ(e.timestamp, 1700000000u);
         EXPECT_EQ(e.kvno, 7u);
         EXPECT_EQ(e.enctype, 18);
-        EXPECT_EQ(e.key, tarn::auth::SecretBytes(spec.key));
+        EXPECT_EQ(e.key, tarn::auth::SecretBytes(fields.key));
     }
 }
 
@@ -99,16 +99,16 @@ TEST(Keytab, TheWideVersionNumberReplacesTheNarrowOneUnlessZero) {
         {std::string("\x00\x00\x01\x2c\x00\x00\x00\x01", 8), 300},  // flags after it
     };
     for (const auto& c : cases) {
-        EntrySpec spec;
-        spec.tail = c.tail;
-        auto parsed = parseKeytab(keytab(2, {entry(spec, 2)}));
+        EntryFields fields;
+        fields.tail = c.tail;
+        auto parsed = parseKeytab(keytab(2, {entry(fields, 2)}));
         ASSERT_TRUE(parsed) << parsed.error().message;
         EXPECT_EQ(parsed->entries.at(0).kvno, c.kvno);
     }
 }
 
 TEST(Keytab, SkipsDeletedEntriesAndStopsAtAZeroSize) {
-    EntrySpec first, second;
+    EntryFields first, second;
     second.components = {"tarn-user"};
     const std::string hole = sized(std::string(9, '\x55'), 2, -9);
     const std::string data =
@@ -123,8 +123,8 @@ TEST(Keytab, SkipsDeletedEntriesAndStopsAtAZeroSize) {
 }
 
 TEST(Keytab, RefusesDataThatIsNotAKeytab) {
-    const std::string body = entryBody(EntrySpec{}, 2);
-    const std::string bodyV1 = entryBody(EntrySpec{}, 1);
+    const std::string body = entryBody(EntryFields{}, 2);
+    const std::string bodyV1 = entryBody(EntryFields{}, 1);
     struct Case {
         std::string name;
         std::string data;

@@ -1,28 +1,15 @@
-#include "auth/whole_file.h"
+#include "common/whole_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "common/file_descriptor.h"
 #include "config/os_error.h"
 
-namespace tarn::auth {
+namespace tarn {
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 std::unexpected<FileFailure> failure(std::string operation, int errorNumber) {
     return std::unexpected(FileFailure{std::move(operation), config::osErrorReason(errorNumber)});
@@ -35,9 +22,13 @@ std::string FileFailure::text(const std::string& path) const {
 }
 
 std::expected<std::string, FileFailure> readWholeFile(const std::string& path, size_t limit) {
-    // Non-blocking, so that a FIFO without a writer reads as empty instead of hanging the run.
+    // Opened non-blocking, so that a FIFO without a writer reads as empty instead of hanging
+    // the run; read blocking, so that a pipe whose writer is still busy is read to its end.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) return failure("open", errno);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return failure("open", errno);
 
     std::string data;
     char buffer[65536];
@@ -47,11 +38,11 @@ std::expected<std::string, FileFailure> readWholeFile(const std::string& path, s
         if (got < 0) return failure("read", errno);
         if (got == 0) return data;
         if (data.size() + static_cast<size_t>(got) > limit) {
-            return std::unexpected(
-                FileFailure{"read", "file is larger than " + std::to_string(limit) + " bytes"});
+            return std::unexpected(FileFailure{
+                "read", "file is larger than " + std::to_string(limit) + " bytes", true});
         }
         data.append(buffer, static_cast<size_t>(got));
     }
 }
 
-}  // namespace tarn::auth
+}  // namespace tarn

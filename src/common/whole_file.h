@@ -4,15 +4,16 @@
 #include <expected>
 #include <string>
 
-namespace tarn::auth {
+namespace tarn {
 
-// The largest keytab or krb5.conf read; real ones are a few kilobytes, and the bound keeps a
-// path such as /dev/zero from filling memory.
+// The largest CA file, keytab or krb5.conf read; real ones are a few kilobytes, and the bound
+// keeps a path such as /dev/zero from filling memory.
 inline constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 
 struct FileFailure {
     std::string operation;  // "open" or "read"
     std::string reason;     // the system's text, "no such file or directory"
+    bool tooLarge = false;  // the file holds more than the limit; `reason` says so
     std::string text(const std::string& path) const;  // "open PATH: reason"
 };
 
@@ -20,4 +21,4 @@ struct FileFailure {
 std::expected<std::string, FileFailure> readWholeFile(const std::string& path,
                                                       size_t limit = kMaxFileBytes);
 
-}  // namespace tarn::auth
+}  // namespace tarn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <unistd.h>
+
+namespace tarn {
+
+// Owns an open file descriptor; a negative one (a failed open) is never closed.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace tarn
