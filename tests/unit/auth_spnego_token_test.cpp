@@ -3,21 +3,12 @@
 #include <string>
 
 #include "auth/spnego_token.h"
+#include "hex_bytes.h"
 
 namespace {
 
 using namespace std::string_literals;
 using tarn::auth::derElement;
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
 
 TEST(SpnegoToken, DerLengthsUseTheShortFormUpTo127) {
     struct Case {
@@ -30,13 +21,13 @@ TEST(SpnegoToken, DerLengthsUseTheShortFormUpTo127) {
     };
     for (const auto& c : cases) {
         const std::string element = derElement(0x04, std::string(c.length, 'x'));
-        EXPECT_EQ(hex(element.substr(0, c.header.size() / 2)), c.header) << c.length;
+        EXPECT_EQ(toHex(element.substr(0, c.header.size() / 2)), c.header) << c.length;
         EXPECT_EQ(element.size(), c.header.size() / 2 + c.length) << c.length;
     }
 }
 
 TEST(SpnegoToken, Krb5TokenFramesTheApReq) {
-    EXPECT_EQ(hex(tarn::auth::krb5InitialToken("\x6e\x01\xff"s)),
+    EXPECT_EQ(toHex(tarn::auth::krb5InitialToken("\x6e\x01\xff"s)),
               "6010"                    // [APPLICATION 0], 16 bytes
               "06092a864886f712010202"  // 1.2.840.113554.1.2.2
               "0100"                    // KRB_AP_REQ
@@ -44,7 +35,7 @@ TEST(SpnegoToken, Krb5TokenFramesTheApReq) {
 }
 
 TEST(SpnegoToken, NegTokenInitListsOnlyKerberosAndCarriesTheToken) {
-    EXPECT_EQ(hex(tarn::auth::negTokenInit("\xaa\xbb"s)),
+    EXPECT_EQ(toHex(tarn::auth::negTokenInit("\xaa\xbb"s)),
               "6021"                            // [APPLICATION 0]
               "06062b0601050502"                // 1.3.6.1.5.5.2
               "a017"                            // negTokenInit [0]
@@ -57,14 +48,14 @@ TEST(SpnegoToken, LongTokensTakeLongLengthsAtEveryLevel) {
     const std::string mechToken(300, 'm');
     const std::string token = tarn::auth::negTokenInit(mechToken);
     // 300 + 4 (octet string) + 4 ([2]) + 15 (mechTypes) = 323 inside the sequence.
-    EXPECT_EQ(hex(token.substr(0, 4)), "60820153");
+    EXPECT_EQ(toHex(token.substr(0, 4)), "60820153");
     EXPECT_EQ(token.size(), 4u + 0x153u);
     EXPECT_EQ(token.substr(token.size() - 300), mechToken);
-    EXPECT_NE(hex(token).find("a08201473082014"), std::string::npos);
+    EXPECT_NE(toHex(token).find("a08201473082014"), std::string::npos);
 }
 
 TEST(SpnegoToken, ChecksumHoldsZeroBindingsAndTheFlags) {
-    EXPECT_EQ(hex(tarn::auth::gssChecksum(0x30)),
+    EXPECT_EQ(toHex(tarn::auth::gssChecksum(0x30)),
               "10000000"                          // length of the bindings field, little-endian
               "00000000000000000000000000000000"  // no channel bindings
               "30000000");                        // confidentiality and integrity
