@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "http/origin.h"
+
 namespace tarn::auth {
 namespace {
 
@@ -25,9 +27,12 @@ SpnegoClient::SpnegoClient(http::Client& client, std::unique_ptr<TokenSource> to
     : client_(client), tokens_(std::move(tokens)), lookup_(std::move(lookup)) {}
 
 Result<http::Response> SpnegoClient::send(http::Request request) {
+    // A ticket is for the gateway alone: after a redirect to another origin no token is made,
+    // so neither the KDC is asked for that host's service nor a token sent there.
+    const std::string originalUrl = request.url;
     int tokensSent = 0;
     for (;;) {
-        auto hop = client_.sendHop(request);
+        auto hop = client_.sendHop(request, originalUrl);
         if (!hop) return std::unexpected(hop.error());
         if (hop->redirect) {
             request = std::move(*hop->redirect);
@@ -36,7 +41,8 @@ Result<http::Response> SpnegoClient::send(http::Request request) {
             tokensSent = 0;
             continue;
         }
-        if (!wantsToken(hop->response) || tokensSent >= maxTokensPerRequest) {
+        if (!wantsToken(hop->response) || tokensSent >= maxTokensPerRequest ||
+            !http::sameOrigin(request.url, originalUrl)) {
             return std::move(hop->response);
         }
         if (auto authorized = authorize(request); !authorized) {

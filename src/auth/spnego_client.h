@@ -12,7 +12,8 @@ namespace tarn::auth {
 // HTTP Negotiate (RFC 4559) over the tool's HTTP client: a 401 whose first WWW-Authenticate
 // value is exactly "Negotiate" is answered by sending the request again with a token. The
 // client's cookie store sees every answer, the 401s included. Redirects come back from the
-// client one hop at a time and are counted over the whole life of this object.
+// client one hop at a time and are counted over the whole life of this object; a token is made
+// only for the origin that a request was first sent to.
 class SpnegoClient : public gateway::RequestSender {
   public:
     static constexpr int maxRedirects = 10;

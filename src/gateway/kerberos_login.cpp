@@ -29,6 +29,8 @@ Status TarnClient::loginKerberos() {
     auto request = newRequest("GET", baseURL + "/web/api/get-session-info");
     if (!request) return std::unexpected(request.error());
     authHeaders(*request);
+    // The token is for the gateway only: a redirect elsewhere ends the login.
+    request->carriesCredentials = true;
     auto response = spnegoCl->send(std::move(*request));
     if (!response) return std::unexpected(response.error());
     if (response->status != 200) {

@@ -11,6 +11,8 @@ Status TarnClient::loginLocal() {
     auto request = newRequest("POST", baseURL + "/web/api/user-login");
     if (!request) return std::unexpected(request.error());
     request->body = json::write(body);
+    // The password goes to the gateway only: a redirect elsewhere ends the login.
+    request->carriesCredentials = true;
     authHeaders(*request);
 
     auto response = httpClient->send(std::move(*request));

@@ -10,6 +10,8 @@ Status TarnClient::loginNtlm() {
     if (!request) return std::unexpected(request.error());
     request->headers.set("Authorization",
                          "Basic " + encodeBase64(param("username") + ":" + param("password")));
+    // The account goes to the gateway only: a redirect elsewhere ends the login.
+    request->carriesCredentials = true;
     authHeaders(*request);
 
     auto response = httpClient->send(std::move(*request));

@@ -52,11 +52,15 @@ Result<Hop> Client::exchange(const Request& request, std::string_view originalUr
     auto redirect = prepareRedirect(request, *response, originalUrl);
     if (!redirect)
         return std::unexpected(failure(firstMethod, request.url, redirect.error().message));
+    if (*redirect) {
+        if (auto allowed = checkRedirect(**redirect, originalUrl); !allowed)
+            return std::unexpected(failure(firstMethod, (*redirect)->url, allowed.error().message));
+    }
     return Hop{std::move(*response), std::move(*redirect)};
 }
 
-Result<Hop> Client::sendHop(Request request) {
-    return exchange(request, request.url, request.method);
+Result<Hop> Client::sendHop(Request request, std::string_view originalUrl) {
+    return exchange(request, originalUrl, request.method);
 }
 
 Result<Response> Client::send(Request request) {

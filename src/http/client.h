@@ -18,8 +18,9 @@ struct Hop {
 };
 
 // The HTTP client: cookies from the jar are added before and stored after every hop;
-// redirects are followed up to 10. Failures below the HTTP status come back as
-// `Get "URL": cause` / `Post "URL": cause`.
+// redirects are followed up to 10, over https only, and a request carrying credentials is
+// never taken to another origin (redirect.h). Failures below the HTTP status come back as
+// `Get "URL": cause` / `Post "URL": cause`; a refused redirect names the address it led to.
 class Client {
   public:
     static constexpr int maxRedirects = 10;
@@ -29,14 +30,15 @@ class Client {
     Result<Response> send(Request request);
 
     // Sends exactly one hop (cookies in and out) and reports the prepared redirect instead of
-    // following it. Used by callers that count redirects themselves.
-    Result<Hop> sendHop(Request request);
+    // following it. Used by callers that count redirects themselves; `originalUrl` is the
+    // address their chain of hops began at, whose origin alone keeps the credentials.
+    Result<Hop> sendHop(Request request, std::string_view originalUrl);
 
     // Error text for a failure of `request` below the HTTP status: Method "URL": cause.
     static Error requestError(const Request& request, std::string_view cause);
 
   private:
-    // One hop; `originalUrl` decides which hosts keep the credentials on a redirect and
+    // One hop; `originalUrl` decides which origin keeps the credentials on a redirect and
     // `firstMethod` names the request in error texts.
     Result<Hop> exchange(const Request& request, std::string_view originalUrl,
                          std::string_view firstMethod);

@@ -171,8 +171,17 @@ void setMethodAndBody(CURL* curl, const Request& request) {
     }
 }
 
+// The gateway is reached over https only: libcurl is told so as well (also for redirects,
+// which it never follows here), and a handle that cannot be held to it sends nothing.
+Status restrictToHttps(CURL* curl) {
+    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") != CURLE_OK) {
+        return makeError("libcurl не позволяет ограничить протоколы одним https");
+    }
+    return {};
+}
+
 void setConnectionOptions(CURL* curl, const TransportLimits& limits) {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -229,6 +238,7 @@ CurlTransport::~CurlTransport() {
 Result<Response> CurlTransport::roundTrip(const Request& request) {
     auto url = parseURL(request.url);
     if (!url) return std::unexpected(url.error());
+    if (url->scheme != "https") return makeError("plain http refused: only https is used");
     if (auto ok = checkRequest(request); !ok) return std::unexpected(ok.error());
     if (curl_ == nullptr) return makeError("не удалось подготовить libcurl");
 
@@ -244,6 +254,7 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
     // so each exchange starts from a clean handle and leaves none pointing at its state.
     ResetOnExit resetOnExit{curl_};
     const std::string target = url->text();
+    if (auto ok = restrictToHttps(curl_); !ok) return std::unexpected(ok.error());
     curl_easy_setopt(curl_, CURLOPT_URL, target.c_str());
     setConnectionOptions(curl_, limits_);
     if (auto ok = applyTlsSettings(curl_, tls_); !ok) return std::unexpected(ok.error());

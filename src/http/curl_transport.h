@@ -20,8 +20,9 @@ struct TransportLimits {
 };
 
 // The one HTTP/1.1 transport of a run, on one libcurl handle so that the connection is kept
-// alive and reused. libcurl is a plain transport here: no proxy, no ALPN, no redirects, no
-// cookies, no authentication of its own. The request's headers go out as they are, in order;
+// alive and reused. libcurl is a plain transport here: https only, no proxy, no ALPN, no
+// redirects, no cookies, no authentication of its own; a plain http address is refused
+// before anything is sent. The request's headers go out as they are, in order;
 // the transport adds Host when the request has none, Content-Length for a body and
 // "Accept-Encoding: gzip", and unpacks gzip answers itself so that a cut or corrupt stream
 // is an error.

@@ -32,6 +32,10 @@ struct Request {
     std::string url;     // absolute address
     Headers headers;
     std::optional<std::string> body;  // absent: no body at all
+    // A login request: its password body, its Basic credentials or the Negotiate token it is
+    // about to get are meant for its own origin only, so a redirect to another origin is
+    // refused rather than followed without them.
+    bool carriesCredentials = false;
 };
 
 struct Response {

@@ -188,6 +188,56 @@ TEST_F(SpnegoFixture, RedirectsDropTheTokenAndAreCountedOverTheWholeRun) {
     EXPECT_EQ(transport.received.size(), 1u);
 }
 
+// A ticket is for the origin the request was sent to: after a redirect to another origin a
+// Negotiate challenge is returned unanswered, and no service ticket is asked for.
+TEST_F(SpnegoFixture, NoTokenIsMadeForAnotherOrigin) {
+    for (const std::string location : {"https://gw.example.com:8443/x", "https://other.example/x",
+                                       "https://sub.gw.example.com/x"}) {
+        transport.received.clear();
+        transport.answer(302, {{"Location", location}});
+        transport.answer(401, kNegotiate);
+        auto answer = spnego.send(request("GET", "https://gw.example.com/web/api/get-rule?id=1"));
+        ASSERT_TRUE(answer) << location << ": " << answer.error().message;
+        EXPECT_EQ(answer->status, 401) << location;
+        ASSERT_EQ(transport.received.size(), 2u) << location;
+        EXPECT_EQ(transport.received[1].url, location);
+        EXPECT_FALSE(header(1, "Authorization")) << location;
+        EXPECT_FALSE(header(1, "Tarn-Xsrf-Token")) << location;
+    }
+    EXPECT_TRUE(hosts.empty());
+
+    // Back on the original origin, the gateway gets its token again.
+    transport.received.clear();
+    transport.answer(302, {{"Location", "https://other.example/x"}});
+    transport.answer(302, {{"Location", "https://gw.example.com/web/api/get-rule?id=1"}});
+    transport.answer(401, kNegotiate);
+    transport.answer(200);
+    auto back = spnego.send(request("GET", "https://gw.example.com/web/api/get-rule?id=1"));
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->status, 200);
+    EXPECT_EQ(hosts, std::vector<std::string>{"gw.example.com"});
+    EXPECT_EQ(transport.received.at(3).url, "https://gw.example.com/web/api/get-rule?id=1");
+}
+
+TEST_F(SpnegoFixture, ALoginRedirectedToAnotherOriginEndsBeforeAnythingGoesThere) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://other.example/login",
+         "redirect to another origin refused: the request carries credentials"},
+        {"http://gw.example.com/login", "redirect to a non-https URL refused"},
+    };
+    for (const auto& [location, cause] : cases) {
+        transport.received.clear();
+        transport.answer(302, {{"Location", location}});
+        auto login = request("GET", "https://gw.example.com/web/api/get-session-info");
+        login.carriesCredentials = true;
+        auto answer = spnego.send(login);
+        ASSERT_FALSE(answer) << location;
+        EXPECT_EQ(answer.error().message, "Get \"" + location + "\": " + cause);
+        EXPECT_EQ(transport.received.size(), 1u) << location;
+    }
+    EXPECT_TRUE(hosts.empty());
+}
+
 TEST_F(SpnegoFixture, TransportFailuresComeBackAsTheClientReportsThem) {
     auto answer = spnego.send(request("GET", "https://gw.example.com/web/api/get-session-info"));
     ASSERT_FALSE(answer);

@@ -72,49 +72,110 @@ TEST_F(ClientFixture, RedirectsChangeMethodAndBodyAsStandardClientsDo) {
     }
 }
 
-TEST_F(ClientFixture, CredentialsStayOnlyWithTheOriginalHostAndItsSubdomains) {
-    struct Case {
-        std::string location;
-        bool keeps;
+// Every redirect status against every kind of new location: only the original origin
+// (scheme, host and port) keeps the credentials, the anti-forgery token and the body.
+TEST_F(ClientFixture, OnlyTheOriginalOriginKeepsCredentialsTokenAndBody) {
+    struct Location {
+        std::string url;
+        bool sameOrigin;
     };
-    const Case cases[] = {
+    const Location locations[] = {
         {"/b", true},
-        {"https://GW.example.com:8443/b", true},
-        {"https://sub.gw.example.com/b", true},
-        {"http://gw.example.com/b", true},
+        {"https://GW.example.com/b", true},
+        {"https://gw.example.com:443/b", true},
+        {"https://gw.example.com:8443/b", false},
+        {"https://sub.gw.example.com/b", false},
         {"https://example.com/b", false},
         {"https://evilgw.example.com/b", false},
-        {"https://other.com/b", false},
         {"https://10.0.0.1/b", false},
     };
-    const char* credentials[] = {"Authorization", "WWW-Authenticate", "Cookie2",
-                                 "Proxy-Authorization"};
-    for (const auto& c : cases) {
-        transport.received.clear();
-        transport.answer(302, {{"Location", c.location}});
-        transport.answer(200);
-        auto r = request("GET", "https://gw.example.com/a");
-        for (const char* name : credentials) r.headers.add(name, "secret");
-        r.headers.add("X-Other", "kept");
-        ASSERT_TRUE(client.send(r));
-        ASSERT_EQ(transport.received.size(), 2u);
-        const Request& next = transport.received[1];
-        for (const char* name : credentials) {
-            EXPECT_EQ(next.headers.has(name), c.keeps) << c.location << " " << name;
+    const char* secrets[] = {"Authorization", "Tarn-Xsrf-Token", "Cookie2", "Proxy-Authorization"};
+    for (int status : {301, 302, 303, 307, 308}) {
+        for (const auto& location : locations) {
+            transport.received.clear();
+            transport.answer(status, {{"Location", location.url}});
+            transport.answer(200);
+            auto r = request("POST", "https://gw.example.com/a", "{\"password\":\"p\"}");
+            for (const char* name : secrets) r.headers.add(name, "secret");
+            r.headers.add("Content-Type", "application/json");
+            r.headers.add("X-Other", "kept");
+            ASSERT_TRUE(client.send(r));
+            ASSERT_EQ(transport.received.size(), 2u);
+            const Request& next = transport.received[1];
+            const std::string where = std::to_string(status) + " " + location.url;
+            const bool keepsMethod = status == 307 || status == 308;
+            const bool keepsBody = keepsMethod && location.sameOrigin;
+            EXPECT_EQ(next.method, keepsMethod ? "POST" : "GET") << where;
+            EXPECT_EQ(next.body.has_value(), keepsBody) << where;
+            EXPECT_EQ(next.headers.has("Content-Type"), keepsBody) << where;
+            for (const char* name : secrets) {
+                EXPECT_EQ(next.headers.has(name), location.sameOrigin) << where << " " << name;
+            }
+            EXPECT_EQ(next.headers.get("X-Other"), "kept") << where;
         }
-        EXPECT_EQ(next.headers.get("X-Other"), "kept") << c.location;
     }
 }
 
-TEST_F(ClientFixture, CredentialsDroppedOnceStayDroppedWhenTheChainComesBack) {
-    transport.answer(302, {{"Location", "https://other.com/x"}});
-    transport.answer(302, {{"Location", "https://gw.example.com/back"}});
+// A redirect to plain http is never followed; one that takes a login request to another
+// origin neither. Nothing goes to the new location, and the error names it.
+TEST_F(ClientFixture, RedirectsThatAreRefusedBeforeAnythingGoesThere) {
+    const std::string notHttps = "redirect to a non-https URL refused";
+    const std::string otherOrigin =
+        "redirect to another origin refused: the request carries credentials";
+    struct Case {
+        int status;
+        std::string location;
+        bool carriesCredentials;
+        std::string error;  // empty: followed
+    };
+    const Case cases[] = {
+        {302, "http://gw.example.com/b", false, "Post \"http://gw.example.com/b\": " + notHttps},
+        {307, "http://gw.example.com:8080/b", true,
+         "Post \"http://gw.example.com:8080/b\": " + notHttps},
+        {308, "http://other.example/b", false, "Post \"http://other.example/b\": " + notHttps},
+        {307, "https://gw.example.com:8443/b", true,
+         "Post \"https://gw.example.com:8443/b\": " + otherOrigin},
+        {302, "//other.example/b", true, "Post \"https://other.example/b\": " + otherOrigin},
+        {303, "https://sub.gw.example.com/b", true,
+         "Post \"https://sub.gw.example.com/b\": " + otherOrigin},
+        {307, "/b", true, ""},
+        {302, "https://GW.EXAMPLE.COM:443/b", true, ""},
+        {307, "https://other.example/b", false, ""},
+    };
+    for (const auto& c : cases) {
+        transport.received.clear();
+        transport.answers.clear();
+        transport.answer(c.status, {{"Location", c.location}});
+        transport.answer(200);
+        auto r = request("POST", "https://gw.example.com/web/api/user-login", "{}");
+        r.carriesCredentials = c.carriesCredentials;
+        auto answer = client.send(r);
+        const std::string where = std::to_string(c.status) + " " + c.location;
+        if (c.error.empty()) {
+            ASSERT_TRUE(answer) << where << ": " << answer.error().message;
+            EXPECT_EQ(transport.received.size(), 2u) << where;
+        } else {
+            ASSERT_FALSE(answer) << where;
+            EXPECT_EQ(answer.error().message, c.error) << where;
+            EXPECT_EQ(transport.received.size(), 1u) << where;
+        }
+    }
+}
+
+TEST_F(ClientFixture, WhatWasDroppedStaysDroppedWhenTheChainComesBack) {
+    transport.answer(307, {{"Location", "https://other.com/x"}});
+    transport.answer(307, {{"Location", "https://gw.example.com/back"}});
     transport.answer(200);
-    auto r = request("GET", "https://gw.example.com/a");
+    auto r = request("POST", "https://gw.example.com/a", "{\"rule\":{}}");
     r.headers.add("Authorization", "Basic eDp5");
+    r.headers.add("Tarn-Xsrf-Token", "tok");
     ASSERT_TRUE(client.send(r));
     ASSERT_EQ(transport.received.size(), 3u);
-    EXPECT_FALSE(transport.received[2].headers.has("Authorization"));
+    const Request& back = transport.received[2];
+    EXPECT_EQ(back.method, "POST");
+    EXPECT_FALSE(back.headers.has("Authorization"));
+    EXPECT_FALSE(back.headers.has("Tarn-Xsrf-Token"));
+    EXPECT_FALSE(back.body);
 }
 
 TEST_F(ClientFixture, HostHeaderFollowsOnlyWithinTheSameHost) {
@@ -227,7 +288,7 @@ TEST_F(ClientFixture, SendHopHandsBackThePreparedRedirect) {
     transport.answer(307, {{"Set-Cookie", "s=1; Path=/"}, {"Location", "/again"}});
     auto r = request("POST", "https://gw.example.com/web/api/edit-rule", "{}");
     r.headers.add("Authorization", "Negotiate abc");
-    auto hop = client.sendHop(r);
+    auto hop = client.sendHop(r, r.url);
     ASSERT_TRUE(hop) << hop.error().message;
     EXPECT_EQ(hop->response.status, 307);
     ASSERT_TRUE(hop->redirect);
@@ -240,10 +301,18 @@ TEST_F(ClientFixture, SendHopHandsBackThePreparedRedirect) {
     EXPECT_EQ(jar.cookies("https://gw.example.com/").size(), 1u);
 
     transport.answer(200);
-    auto last = client.sendHop(*hop->redirect);
+    auto last = client.sendHop(*hop->redirect, r.url);
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->redirect);
     EXPECT_EQ(transport.received.back().headers.get("Cookie"), "s=1");
+
+    // The origin that keeps the credentials is where the chain began, not this hop's own.
+    transport.answer(307, {{"Location", "/again"}});
+    auto detour = client.sendHop(r, "https://other.example/start");
+    ASSERT_TRUE(detour) << detour.error().message;
+    ASSERT_TRUE(detour->redirect);
+    EXPECT_FALSE(detour->redirect->headers.has("Authorization"));
+    EXPECT_FALSE(detour->redirect->body);
 }
 
 }  // namespace

@@ -18,7 +18,15 @@ using tarn::http::TlsSettings;
 using tarn::http::TransportLimits;
 using tarn::test::httpAnswer;
 using tarn::test::LoopbackServer;
+using tarn::test::makeLoopbackContext;
 using tarn::test::Reply;
+
+// The transport speaks https only; these tests are not about the certificate, so any is taken.
+TlsSettings anyCertificate() {
+    TlsSettings settings;
+    settings.verify = TlsSettings::Verify::nothing;
+    return settings;
+}
 
 Request get(const std::string& url) {
     Request r;
@@ -33,8 +41,9 @@ std::string gzipAnswer(const std::string& packed) {
 
 TEST(CurlTransport, KeepsOneConnectionAndSendsExactlyTheRequestHeaders) {
     LoopbackServer server(
-        {{httpAnswer(200, {}, "one")}, {httpAnswer(201, {}, "two")}, {httpAnswer(200, {}, "")}});
-    CurlTransport transport(TlsSettings{});
+        {{httpAnswer(200, {}, "one")}, {httpAnswer(201, {}, "two")}, {httpAnswer(200, {}, "")}},
+        makeLoopbackContext());
+    CurlTransport transport(anyCertificate());
 
     auto first = get(server.url("/a?x=1"));
     first.headers.add("Tarn-Xsrf-Token", "");
@@ -72,11 +81,11 @@ TEST(CurlTransport, KeepsOneConnectionAndSendsExactlyTheRequestHeaders) {
 }
 
 TEST(CurlTransport, IgnoresProxySettingsOfTheEnvironment) {
-    LoopbackServer server({{httpAnswer(200, {}, "direct")}});
+    LoopbackServer server({{httpAnswer(200, {}, "direct")}}, makeLoopbackContext());
     for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
         setenv(name, "http://127.0.0.1:9", 1);
     }
-    CurlTransport transport(TlsSettings{});
+    CurlTransport transport(anyCertificate());
     auto answer = transport.roundTrip(get(server.url("/")));
     for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) unsetenv(name);
     ASSERT_TRUE(answer) << answer.error().message;
@@ -128,8 +137,8 @@ TEST(CurlTransport, ReadsTheAnswerAsSent) {
          {{"X-Trailer", {}}}},
     };
     for (const auto& c : cases) {
-        LoopbackServer server({{c.raw}});
-        CurlTransport transport(TlsSettings{});
+        LoopbackServer server({{c.raw}}, makeLoopbackContext());
+        CurlTransport transport(anyCertificate());
         auto answer = transport.roundTrip(get(server.url("/")));
         ASSERT_TRUE(answer) << c.name << ": " << answer.error().message;
         EXPECT_EQ(answer->status, c.status) << c.name;
@@ -197,8 +206,8 @@ TEST(CurlTransport, RefusesBrokenAndOversizedAnswers) {
         {"closed without an answer", {"", true}, "Empty reply from server"},
     };
     for (const auto& c : cases) {
-        LoopbackServer server({c.reply});
-        CurlTransport transport(TlsSettings{}, small);
+        LoopbackServer server({c.reply}, makeLoopbackContext());
+        CurlTransport transport(anyCertificate(), small);
         auto answer = transport.roundTrip(get(server.url("/")));
         ASSERT_FALSE(answer) << c.name;
         EXPECT_TRUE(answer.error().message.starts_with(c.error))
@@ -209,8 +218,9 @@ TEST(CurlTransport, RefusesBrokenAndOversizedAnswers) {
 TEST(CurlTransport, AbandonsATransferThatMakesNoProgress) {
     TransportLimits limits;
     limits.stallTimeout = std::chrono::seconds(1);
-    LoopbackServer server({{httpAnswer(200, {}, "late"), false, std::chrono::milliseconds(3000)}});
-    CurlTransport transport(TlsSettings{}, limits);
+    LoopbackServer server({{httpAnswer(200, {}, "late"), false, std::chrono::milliseconds(3000)}},
+                          makeLoopbackContext());
+    CurlTransport transport(anyCertificate(), limits);
     const auto start = std::chrono::steady_clock::now();
     auto answer = transport.roundTrip(get(server.url("/")));
     ASSERT_FALSE(answer);
@@ -219,8 +229,9 @@ TEST(CurlTransport, AbandonsATransferThatMakesNoProgress) {
 }
 
 TEST(CurlTransport, RefusesRequestsThatCannotGoOnTheWire) {
-    LoopbackServer server({{httpAnswer(200, {}, "")}});
-    CurlTransport transport(TlsSettings{});
+    LoopbackServer server({{httpAnswer(200, {}, "")}}, makeLoopbackContext());
+    LoopbackServer plain({{httpAnswer(200, {}, "")}});
+    CurlTransport transport(anyCertificate());
     struct Case {
         std::string name, error;
         Request request;
@@ -238,12 +249,14 @@ TEST(CurlTransport, RefusesRequestsThatCannotGoOnTheWire) {
     cases.push_back({"other scheme",
                      "parse \"ftp://127.0.0.1/\": unsupported protocol scheme \"ftp\"",
                      get("ftp://127.0.0.1/")});
+    cases.push_back({"plain http", "plain http refused: only https is used", get(plain.url("/"))});
     for (const auto& c : cases) {
         auto answer = transport.roundTrip(c.request);
         ASSERT_FALSE(answer) << c.name;
         EXPECT_EQ(answer.error().message, c.error) << c.name;
     }
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(plain.connections(), 0);
 }
 
 TEST(CurlTransport, UnreachableHostFailsThroughTheClientWithItsAddress) {
@@ -252,10 +265,10 @@ TEST(CurlTransport, UnreachableHostFailsThroughTheClientWithItsAddress) {
         LoopbackServer closed({});
         port = closed.port();
     }
-    CurlTransport transport(TlsSettings{});
+    CurlTransport transport(anyCertificate());
     CookieJar jar;
     Client client(transport, jar);
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/web/api/get-auth-info";
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/web/api/get-auth-info";
     auto answer = client.send(get(url));
     ASSERT_FALSE(answer);
     const std::string prefix = "Get \"" + url + "\": ";
@@ -265,8 +278,9 @@ TEST(CurlTransport, UnreachableHostFailsThroughTheClientWithItsAddress) {
 
 TEST(CurlTransport, ClientFollowsRedirectsOverOneConnection) {
     LoopbackServer server(
-        {{httpAnswer(302, {"Location: /b", "Set-Cookie: s=1"}, "")}, {httpAnswer(200, {}, "end")}});
-    CurlTransport transport(TlsSettings{});
+        {{httpAnswer(302, {"Location: /b", "Set-Cookie: s=1"}, "")}, {httpAnswer(200, {}, "end")}},
+        makeLoopbackContext());
+    CurlTransport transport(anyCertificate());
     CookieJar jar;
     Client client(transport, jar);
     auto answer = client.send(get(server.url("/a")));

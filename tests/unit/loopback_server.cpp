@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+#include "tls_test_files.h"
+
 namespace tarn::test {
 namespace {
 
@@ -167,6 +169,12 @@ SSL_CTX* makeServerContext(const std::string& certPath, const std::string& keyPa
         throw std::runtime_error("cannot load the test certificate");
     }
     return ctx;
+}
+
+SSL_CTX* makeLoopbackContext() {
+    static const TempDir dir;
+    static const SelfSigned pair = makeSelfSigned(dir, "loopback", "DNS:localhost");
+    return makeServerContext(pair.certPath, pair.keyPath);
 }
 
 std::string httpAnswer(int status, const std::vector<std::string>& headers,

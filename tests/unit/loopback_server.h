@@ -56,6 +56,10 @@ class LoopbackServer {
 // A TLS server context with the certificate and key of the given PEM files.
 SSL_CTX* makeServerContext(const std::string& certPath, const std::string& keyPath);
 
+// A TLS server context with a self-signed certificate for "localhost", made once per test
+// process: the transport speaks https only, so every test server needs one.
+SSL_CTX* makeLoopbackContext();
+
 // "HTTP/1.1 <status> X" with the given header lines, a Content-Length and the body.
 std::string httpAnswer(int status, const std::vector<std::string>& headers,
                        const std::string& body);

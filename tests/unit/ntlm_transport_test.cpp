@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/base64.h"
+#include "http/client.h"
+#include "http/cookie_jar.h"
 #include "ntlm_test_messages.h"
 #include "scripted_transport.h"
 
@@ -268,6 +270,56 @@ TEST_F(NtlmTransportFixture, ColonInTheUserNameStartsThePassword) {
     const std::string authenticate = message(inner.authorizations()[2]);
     EXPECT_EQ(fieldOf(authenticate, 36), wide("User"));
     EXPECT_NE(toHex(fieldOf(authenticate, 20).substr(0, 16)), "68cd0ab851e51c96aabc927bebef6a1c");
+}
+
+// Under the HTTP client, as the login runs: the login follows a redirect only on the gateway's
+// origin, where the exchange (here its Basic step) starts over; the account never goes
+// elsewhere, not even for a request that is not marked as a login.
+TEST(NtlmBehindTheClient, TheAccountIsOfferedOnlyOnTheGatewayOrigin) {
+    struct Case {
+        std::string location;
+        bool carriesCredentials;
+        std::vector<std::string> sent;  // the Authorization of each request that went out
+        int finalStatus;                // 0: the client refuses the redirect
+        std::string error;
+    } cases[] = {
+        {"/web/api/get-session-info?moved=1", true, {"<none>", "<none>", basic}, 200, ""},
+        {"https://gw.example:8443/web/api/get-session-info",
+         true,
+         {"<none>"},
+         0,
+         "Get \"https://gw.example:8443/web/api/get-session-info\": redirect to another origin "
+         "refused: the request carries credentials"},
+        {"http://gw.example:8080/",
+         true,
+         {"<none>"},
+         0,
+         "Get \"http://gw.example:8080/\": redirect to a non-https URL refused"},
+        {"https://other.example/", false, {"<none>", "<none>"}, 401, ""},
+    };
+    for (const auto& c : cases) {
+        ScriptedTransport inner;
+        NtlmTransport ntlm{inner};
+        tarn::http::CookieJar jar;
+        tarn::http::Client client{ntlm, jar};
+        inner.answer(302, {{"Location", c.location}});
+        inner.answer(401, {{"WWW-Authenticate", "Basic realm=\"tarn\""}});
+        inner.answer(200);
+        Request r;
+        r.method = "GET";
+        r.url = "https://gw.example/web/api/get-session-info";
+        r.headers.add("Authorization", basic);
+        r.carriesCredentials = c.carriesCredentials;
+        auto answer = client.send(r);
+        EXPECT_EQ(inner.authorizations(), c.sent) << c.location;
+        if (c.finalStatus == 0) {
+            ASSERT_FALSE(answer) << c.location;
+            EXPECT_EQ(answer.error().message, c.error);
+        } else {
+            ASSERT_TRUE(answer) << c.location << ": " << answer.error().message;
+            EXPECT_EQ(answer->status, c.finalStatus) << c.location;
+        }
+    }
 }
 
 }  // namespace
