@@ -184,6 +184,20 @@ def test_chunked_request_body_is_recorded_decoded(sim, certs):
     assert (sim.requests[0]["body"], sim.requests[0]["chunked"]) == (b"abcd", True)
 
 
+def test_plain_http_mode_answers_and_records_without_a_handshake(certs):
+    with GatewaySim(certs, tls=False) as plain:
+        connection = http.client.HTTPConnection("localhost", plain.port, timeout=10)
+        connection.request("GET", "/web/api/get-auth-info?session_autorenew=false", headers={"Authorization": "Basic eDp5"})
+        answer = connection.getresponse()
+        answer.read()
+        connection.close()
+        assert plain.wait_idle()
+        assert answer.status == 200
+        assert plain.url("/x") == "http://localhost:%d/x" % plain.port
+        assert (plain.connections, plain.handshakes) == (1, 0)
+        assert ("Authorization", "Basic eDp5") in plain.requests[0]["headers"]
+
+
 @pytest.mark.parametrize("fault", ["close", "plain"])
 def test_tls_faults_fail_the_handshake(sim, certs, fault):
     sim.tls_fault = fault

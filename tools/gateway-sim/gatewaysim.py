@@ -10,6 +10,8 @@ Every request is recorded in `sim.requests` as a dict: conn (the number of the c
 on), method, path (with query), headers ((name, value) pairs in the order sent), body bytes, and
 the status, headers and body (before any gzip) of the answer. `sim.script(...)` queues answers that replace or bend the
 normal ones. `sim.ntlm.enable()` makes get-session-info ask for NTLM (ntlm_server.py).
+`GatewaySim(certs, tls=False)` plays the same gateway in plain HTTP, as a place that must never
+be reached: `sim.url` names it with the right scheme.
 """
 
 import argparse
@@ -50,9 +52,10 @@ class _Script:
 
 
 class GatewaySim(GatewayApi):
-    def __init__(self, certs, cert="leaf", users=None, rules=None, host="127.0.0.1", port=0, log=None):
+    def __init__(self, certs, cert="leaf", users=None, rules=None, host="127.0.0.1", port=0, log=None, tls=True):
         super().__init__(users=users, rules=rules)
         self.certs = certs
+        self.tls = tls  # False: plain HTTP, no handshake
         self.cert = cert  # which server identity to show: "leaf", "self" or "wrong"
         self.host = host
         self.port = port
@@ -102,6 +105,10 @@ class GatewaySim(GatewayApi):
     @property
     def address(self):
         return "localhost:%d" % self.port
+
+    def url(self, path="/", host="localhost"):
+        """The address of `path` here, as a client would be sent to it."""
+        return "%s://%s:%d%s" % ("https" if self.tls else "http", host, self.port, path)
 
     # Scripting
 

@@ -2,7 +2,8 @@
 
 The server accepts on loopback, runs each connection in a thread of its own, does the TLS
 handshake there (so a client that stalls in it blocks nobody), and keeps the connection open
-for further requests until the client closes it.
+for further requests until the client closes it. An owner without TLS speaks plain HTTP, to
+stand where a client must never send anything.
 """
 
 import gzip as gzip_module
@@ -206,8 +207,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class TlsServer(socketserver.ThreadingTCPServer):
     """Accepts on loopback; `owner` answers the requests and counts connections and handshakes.
 
-    `owner` provides: tls_context(), tls_fault, note_connection() -> number,
-    note_handshake(ok), respond(exchange) -> Reply.
+    `owner` provides: tls (False: plain HTTP), tls_context(), tls_fault, note_connection() ->
+    number, note_handshake(ok), respond(exchange) -> Reply.
     """
 
     allow_reuse_address = True
@@ -244,6 +245,13 @@ class TlsServer(socketserver.ThreadingTCPServer):
                 self._idle.notify_all()
 
     def _serve_connection(self, request, address, conn):
+        if not self.owner.tls:
+            request.settimeout(IDLE_SECONDS)
+            try:
+                _Handler(request, address, self, conn)
+            except OSError:
+                pass
+            return
         fault = self.owner.tls_fault
         if fault == "close":
             return
