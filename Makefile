@@ -1,5 +1,6 @@
 # Entry points: `make test` runs every test, `make demo` shows a run against the simulator,
-# `make bench` times a whole run against a curl + jq script and a large rule edit against jq.
+# `make bench` times a whole run against a curl + jq script and a large rule edit against jq, and
+# checks that hostile --cacert files of the largest accepted size are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
 # `make install PREFIX=...` installs the tool, its manual page and bash completion (DESTDIR is
 # honoured); `make package` builds a Debian package into PACKAGE_DIR.
@@ -74,6 +75,7 @@ package: build
 bench: build
 	$(PYTHON) bench/full_run.py --binary $(abspath $(BUILD_DIR))/tarn-block
 	$(BUILD_DIR)/bench-rule_edit
+	$(BUILD_DIR)/bench-pem_read
 
 soak: build
 	$(PYTHON) bench/soak.py --binary $(abspath $(BUILD_DIR))/tarn-block

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "config/permissions.h"
-
 namespace tarn::config {
 namespace {
 
@@ -19,9 +17,6 @@ bool isKnownAuthType(std::string_view type) {
 }  // namespace
 
 Result<Config> loadConfig(const std::string& path) {
-    if (auto permitted = checkConfigPermissions(path); !permitted) {
-        return std::unexpected(permitted.error());
-    }
     auto ini = loadINI(path);
     if (!ini) return std::unexpected(ini.error());
 

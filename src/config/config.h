@@ -13,7 +13,8 @@ struct Config {
     iniSection authParams;  // the section named after the auth type
 };
 
-// Checks the file's permission bits, reads it, and takes the host and the login method from it.
+// Checks the file's permission bits and kind, reads it, and takes the host and the login method
+// from it.
 Result<Config> loadConfig(const std::string& path);
 
 }  // namespace tarn::config

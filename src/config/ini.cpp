@@ -1,13 +1,13 @@
 #include "config/ini.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "common/file_descriptor.h"
+#include "config/config_file.h"
+#include "config/config_status.h"
 #include "config/os_error.h"
 #include "config/space.h"
 
@@ -61,10 +61,19 @@ Result<iniFile> readINI(const ChunkReader& read) {
 }
 
 Result<iniFile> loadINI(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return makeError(osErrorText("open", path, errno));
-    const FileDescriptor file(fd);
-    auto ini = readINI([&](std::span<char> buffer) { return readRetrying(file.get(), buffer); });
+    const auto file = openConfigFile(path);
+    if (!file) return std::unexpected(file.error());
+    // The status gave the size when the file was opened; counting the bytes read also stops a
+    // file that keeps growing.
+    size_t total = 0;
+    auto ini = readINI([&](std::span<char> buffer) -> Result<size_t> {
+        auto count = readRetrying(file->get(), buffer);
+        if (count && (total += *count) > kMaxConfigBytes) {
+            return std::unexpected(configTooLarge(path));
+        }
+        return count;
+    });
+    if (!ini && total > kMaxConfigBytes) return ini;  // the refusal is already complete
     if (!ini) return std::unexpected(wrap("read " + path + ": ", ini.error()));
     return ini;
 }

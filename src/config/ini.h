@@ -12,7 +12,8 @@ namespace tarn::config {
 using iniSection = std::map<std::string, std::string>;
 using iniFile = std::map<std::string, iniSection>;
 
-// Reads the configuration file at `path`. Nothing is returned when any line fails to read.
+// Opens the configuration file at `path` once, tests that descriptor's status (openConfigFile)
+// and reads it. Nothing is returned when any line fails to read.
 Result<iniFile> loadINI(const std::string& path);
 
 // The reading behind loadINI over any source of bytes; errors of `read` are passed on unchanged.

@@ -1,3 +1,4 @@
+#include "common/terminal_text.h"
 #include "gateway/tarn_client.h"
 
 namespace tarn::gateway {
@@ -31,9 +32,11 @@ Result<json::Value> TarnClient::EditRule(int64_t id, const json::Value& rule) {
 
     auto response = doRequest(std::move(*request));
     if (!response) return std::unexpected(response.error());
+    // The body goes to the user's terminal: escape sequences in it must stay inert, and a huge
+    // one must not flood the screen.
     if (response->status != 200)
         return makeError("edit-rule: неожиданный статус " + std::to_string(response->status) +
-                         ": " + response->body);
+                         ": " + quotedBody(response->body));
     return json::readObject(response->body);
 }
 

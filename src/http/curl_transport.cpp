@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/terminal_text.h"
 #include "http/curl_tls.h"
 #include "http/gzip_decoder.h"
 #include "http/request_check.h"
@@ -271,7 +272,9 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
             return makeError("строка заголовка ответа сервера длиннее " +
                              sizeText(CURL_MAX_HTTP_HEADER));
         }
-        return makeError(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
+        // libcurl's text can quote the gateway: a certificate's subject name, for one.
+        return makeError(
+            terminalSafe(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code)));
     }
     if (auto ok = finishAnswer(ex); !ok) return std::unexpected(ok.error());
     long status = 0;

@@ -1,25 +1,37 @@
 #include "http/pem.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
 namespace tarn::http {
 namespace {
 
-constexpr std::string_view beginMarker = "-----BEGIN ";
-constexpr std::string_view endMarker = "-----END ";
+constexpr std::string_view beginLine = "\n-----BEGIN ";
+constexpr std::string_view endLine = "\n-----END ";
+constexpr std::string_view beginMarker = beginLine.substr(1);
+constexpr std::string_view endMarker = endLine.substr(1);
 constexpr std::string_view dashes = "-----";
+constexpr size_t npos = std::string_view::npos;
+
+bool isTrailingBlank(char c) { return c == '\r' || c == ' ' || c == '\t'; }
 
 // One line without its line break and without trailing blanks; `rest` moves past it.
 std::string_view takeLine(std::string_view& rest) {
     size_t newline = rest.find('\n');
     std::string_view line = rest.substr(0, newline);
-    rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-        line.remove_suffix(1);
-    }
+    rest = newline == npos ? std::string_view() : rest.substr(newline + 1);
+    while (!line.empty() && isTrailingBlank(line.back())) line.remove_suffix(1);
     return line;
+}
+
+// The first line that starts at or after `from` and begins with `marker`; `lineAndMarker` is
+// the marker after a line feed.
+size_t lineStartingWith(std::string_view text, std::string_view lineAndMarker, size_t from) {
+    if (from > text.size()) return npos;
+    const bool atLineStart = from == 0 || text[from - 1] == '\n';
+    if (atLineStart && text.substr(from).starts_with(lineAndMarker.substr(1))) return from;
+    const size_t feed = text.find(lineAndMarker, from);
+    return feed == npos ? npos : feed + 1;
 }
 
 int base64Value(char c) {
@@ -31,63 +43,95 @@ int base64Value(char c) {
     return -1;
 }
 
-// Standard base64 with padding; blanks and line breaks anywhere are ignored.
+// Standard base64 with padding; blanks and line breaks anywhere are ignored. Gives up at the
+// first byte that cannot belong to it: a body that runs on into the next block's begin line
+// then costs only the bytes before that line.
 std::optional<std::string> decodeBase64(std::string_view text) {
-    std::string symbols;
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') symbols += c;
-    }
-    if (symbols.size() % 4 != 0) return std::nullopt;
     std::string out;
-    for (size_t i = 0; i < symbols.size(); i += 4) {
-        const bool last = i + 4 == symbols.size();
-        int padding = 0;
-        std::array<int, 4> values{};
-        for (size_t j = 0; j < 4; ++j) {
-            char c = symbols[i + j];
-            if (c == '=' && last && j >= 2) {
-                ++padding;
-                continue;
-            }
-            if (padding > 0 || (values[j] = base64Value(c)) < 0) return std::nullopt;
+    uint32_t group = 0;
+    size_t symbols = 0;
+    int padding = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        const size_t place = symbols++ % 4;
+        // Padding closes the last group: it fills its third or fourth place, and only padding
+        // may follow it within that group.
+        if (c == '=' && place >= 2) {
+            ++padding;
+        } else {
+            const int value = base64Value(c);
+            if (padding > 0 || value < 0) return std::nullopt;
+            group |= static_cast<uint32_t>(value) << (6 * (3 - place));
         }
-        uint32_t group = static_cast<uint32_t>((values[0] << 18) | (values[1] << 12) |
-                                               (values[2] << 6) | values[3]);
+        if (place < 3) continue;
         out += static_cast<char>(group >> 16);
         if (padding < 2) out += static_cast<char>((group >> 8) & 0xff);
         if (padding < 1) out += static_cast<char>(group & 0xff);
+        group = 0;
     }
+    if (symbols % 4 != 0) return std::nullopt;
     return out;
 }
 
-size_t findBegin(std::string_view text) {
-    if (text.starts_with(beginMarker)) return 0;
-    size_t at = text.find(std::string("\n") + std::string(beginMarker));
-    return at == std::string_view::npos ? at : at + 1;
-}
+// An end line as the blocks before it see it.
+struct EndLine {
+    size_t start = npos;   // its first byte, npos when there is none
+    size_t lastShown = 0;  // its last byte that is not a trailing blank
+    size_t next = 0;       // the first byte after its line feed
+};
 
-// Reads the block whose type line is already taken; `rest` starts after the headers.
-// Gives nothing when its end line or its base64 text is wrong.
-std::optional<std::string> readBody(std::string_view type, bool hasHeaders,
-                                    std::string_view& rest) {
-    size_t bodyEnd;
-    size_t trailerStart;
-    if (!hasHeaders && rest.starts_with(endMarker)) {
-        bodyEnd = 0;
-        trailerStart = endMarker.size();
-    } else {
-        bodyEnd = rest.find(std::string("\n") + std::string(endMarker));
-        if (bodyEnd == std::string_view::npos) return std::nullopt;
-        trailerStart = bodyEnd + 1 + endMarker.size();
+// Finds end lines for blocks that begin further and further into the text. Many begin lines
+// can share one end line (a file of begin lines and a single end line, say), so the search and
+// the look at the end line's tail are made once per end line, keeping the reading linear.
+class EndLines {
+  public:
+    explicit EndLines(std::string_view text) : text_(text) {}
+
+    // The first end line that starts at or after `from`.
+    const EndLine& firstFrom(size_t from) {
+        const bool known = searchedFrom_ <= from && (line_.start == npos || from <= line_.start);
+        if (!known) {
+            searchedFrom_ = from;
+            line_ = describe(lineStartingWith(text_, endLine, from));
+        }
+        return line_;
     }
-    std::string_view trailer = rest.substr(trailerStart);
-    if (!trailer.starts_with(type) || !trailer.substr(type.size()).starts_with(dashes)) {
+
+  private:
+    EndLine describe(size_t start) const {
+        EndLine line;
+        line.start = start;
+        if (start == npos) return line;
+        const size_t feed = text_.find('\n', start);
+        const size_t end = feed == npos ? text_.size() : feed;
+        line.next = feed == npos ? text_.size() : feed + 1;
+        // The marker's dashes stop the walk back.
+        line.lastShown = end - 1;
+        while (isTrailingBlank(text_[line.lastShown])) --line.lastShown;
+        return line;
+    }
+
+    std::string_view text_;
+    size_t searchedFrom_ = npos;
+    EndLine line_;
+};
+
+// Reads the body of a block whose begin line and headers end at `at`. On success `at` moves
+// past the end line; nothing is given when the end line or the base64 text is wrong.
+std::optional<std::string> readBody(std::string_view text, std::string_view type, bool hasHeaders,
+                                    size_t& at, EndLines& ends) {
+    // Right after headers, an end line counts only after a line feed of the body.
+    const EndLine& end = ends.firstFrom(hasHeaders ? at + 1 : at);
+    if (end.start == npos) return std::nullopt;
+    const size_t trailer = end.start + endMarker.size();
+    if (!text.substr(trailer).starts_with(type) ||
+        !text.substr(trailer + type.size()).starts_with(dashes)) {
         return std::nullopt;
     }
-    std::string_view after = trailer.substr(type.size() + dashes.size());
-    if (!takeLine(after).empty()) return std::nullopt;
-    auto bytes = decodeBase64(rest.substr(0, bodyEnd));
-    if (bytes) rest = after;
+    if (trailer + type.size() + dashes.size() <= end.lastShown) return std::nullopt;
+    const size_t bodyEnd = end.start == at ? at : end.start - 1;
+    auto bytes = decodeBase64(text.substr(at, bodyEnd - at));
+    if (bytes) at = end.next;
     return bytes;
 }
 
@@ -95,18 +139,23 @@ std::optional<std::string> readBody(std::string_view type, bool hasHeaders,
 
 std::vector<PemBlock> decodePemBlocks(std::string_view text) {
     std::vector<PemBlock> blocks;
-    for (size_t begin = findBegin(text); begin != std::string_view::npos; begin = findBegin(text)) {
-        text.remove_prefix(begin + beginMarker.size());
-        std::string_view typeLine = takeLine(text);
+    EndLines ends(text);
+    size_t at = 0;  // always the start of a line
+    for (size_t begin = lineStartingWith(text, beginLine, at); begin != npos;
+         begin = lineStartingWith(text, beginLine, at)) {
+        std::string_view rest = text.substr(begin + beginMarker.size());
+        const std::string_view typeLine = takeLine(rest);
+        at = text.size() - rest.size();
         if (!typeLine.ends_with(dashes)) continue;
         PemBlock block;
         block.type = std::string(typeLine.substr(0, typeLine.size() - dashes.size()));
-        for (std::string_view probe = text; !probe.empty();) {
-            if (takeLine(probe).find(':') == std::string_view::npos) break;
+        for (std::string_view probe = rest; !probe.empty();) {
+            if (takeLine(probe).find(':') == npos) break;
             block.hasHeaders = true;
-            text = probe;
+            rest = probe;
         }
-        auto bytes = readBody(block.type, block.hasHeaders, text);
+        at = text.size() - rest.size();
+        auto bytes = readBody(text, block.type, block.hasHeaders, at, ends);
         if (!bytes) continue;
         block.bytes = std::move(*bytes);
         blocks.push_back(std::move(block));

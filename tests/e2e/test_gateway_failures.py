@@ -23,6 +23,14 @@ def steps(sim):
         ("/web/api/get-rule", 404, b"hidden", False, "get-rule: get-rule: неожиданный статус 404", 3),
         ("/web/api/get-rule", 203, b"{}", False, "get-rule: get-rule: неожиданный статус 203", 3),
         ("/web/api/edit-rule", 500, b"boom\nline two", False, "edit-rule: edit-rule: неожиданный статус 500: boom\nline two", 4),
+        (
+            "/web/api/edit-rule",
+            500,
+            b"\x1b[2J\x1b[Hfake\rok\x7f\tcell\nline two\x00",
+            True,
+            "edit-rule: edit-rule: неожиданный статус 500: \\x1b[2J\\x1b[Hfake\\x0dok\\x7f\tcell\nline two\\x00",
+            4,
+        ),
         ("/web/api/edit-rule", 500, b"", False, "edit-rule: edit-rule: неожиданный статус 500: ", 4),
         ("/web/api/edit-rule", 202, b'{"ok":true}', False, 'edit-rule: edit-rule: неожиданный статус 202: {"ok":true}', 4),
         ("/web/api/edit-rule", 409, b"conflict", True, "edit-rule: edit-rule: неожиданный статус 409: conflict", 4),
@@ -34,6 +42,14 @@ def test_status_other_than_200_ends_run(sim, tarn, path, status, body, gzip, mes
     assert run == (1, b"", message.encode() + b"\n")
     assert steps(sim) == ["get-auth-info", "user-login", "get-rule", "edit-rule"][:reached]
     assert sim.saved == []
+
+
+def test_edit_rule_body_is_quoted_up_to_64_kib(sim, tarn):
+    # Ten mebibytes packed by gzip into a few kilobytes must not flood the terminal.
+    sim.script("/web/api/edit-rule", status=500, body=b"x" * (10 << 20), gzip=True)
+    run = tarn(*ADD)
+    shown = b"x" * 65536 + "… (не показано байт: {})".format((10 << 20) - 65536).encode()
+    assert run == (1, b"", "edit-rule: edit-rule: неожиданный статус 500: ".encode() + shown + b"\n")
 
 
 def test_wrong_password_is_refused_by_gateway(sim, tarn):

@@ -63,6 +63,20 @@ TEST_F(TlsTransportTest, VerifiesAsTheSettingsSay) {
     }
 }
 
+// The name check quotes the certificate's common name, which the gateway chose: control
+// characters in it must reach the terminal inert.
+TEST_F(TlsTransportTest, NameMismatchQuotesTheCertificateNameInert) {
+    const auto named = tarn::test::makeSelfSignedByCommonName(dir, "named", "gw\x1b[2J\rname");
+    LoopbackServer server({{httpAnswer(200, {}, "secret")}},
+                          tarn::test::makeServerContext(named.certPath, named.keyPath));
+    CurlTransport transport(settings(named.certPath, false));
+    auto answer = transport.roundTrip(get(server.url("/", "localhost")));
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().message.find("'gw\\x1b[2J\\x0dname'"), std::string::npos)
+        << answer.error().message;
+    EXPECT_EQ(answer.error().message.find_first_of("\x1b\r"), std::string::npos);
+}
+
 TEST_F(TlsTransportTest, OneHandshakeServesEveryRequest) {
     LoopbackServer server(
         {{httpAnswer(200, {}, "1")}, {httpAnswer(200, {}, "2")}, {httpAnswer(200, {}, "3")}},

@@ -20,16 +20,31 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-SelfSigned makeSelfSigned(const TempDir& dir, const std::string& name,
-                          const std::string& subjectAltName) {
+namespace {
+
+// Runs openssl req for a self-signed EC certificate with the subject and extra arguments given.
+SelfSigned makeCertificate(const TempDir& dir, const std::string& name, const std::string& subject,
+                           const std::string& extra) {
     SelfSigned out{dir.file(name + ".crt"), dir.file(name + ".key")};
     const std::string command =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-        " -subj /CN=" +
-        name + " -addext subjectAltName=" + subjectAltName + " -keyout " + out.keyPath + " -out " +
-        out.certPath + " 2>/dev/null";
+        " -subj '" +
+        subject + "' " + extra + " -keyout " + out.keyPath + " -out " + out.certPath +
+        " 2>/dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed");
     return out;
+}
+
+}  // namespace
+
+SelfSigned makeSelfSigned(const TempDir& dir, const std::string& name,
+                          const std::string& subjectAltName) {
+    return makeCertificate(dir, name, "/CN=" + name, "-addext subjectAltName=" + subjectAltName);
+}
+
+SelfSigned makeSelfSignedByCommonName(const TempDir& dir, const std::string& name,
+                                      const std::string& commonName) {
+    return makeCertificate(dir, name, "/CN=" + commonName, "");
 }
 
 std::string readFile(const std::string& path) {

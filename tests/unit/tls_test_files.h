@@ -28,6 +28,11 @@ struct SelfSigned {
 SelfSigned makeSelfSigned(const TempDir& dir, const std::string& name,
                           const std::string& subjectAltName);
 
+// The same without subjectAltName, so that a client checks the host against `commonName`; the
+// files are named by `name`. `commonName` must not hold a single quote.
+SelfSigned makeSelfSignedByCommonName(const TempDir& dir, const std::string& name,
+                                      const std::string& commonName);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
