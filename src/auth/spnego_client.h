@@ -4,7 +4,7 @@
 
 #include "auth/service_target.h"
 #include "auth/token_source.h"
-#include "gateway/request_sender.h"
+#include "http/request_sender.h"
 #include "http/client.h"
 
 namespace tarn::auth {
@@ -13,7 +13,7 @@ namespace tarn::auth {
 // value is exactly "Negotiate" is answered by sending the request again with a token. The
 // client's cookie store sees every answer, the 401s included. Redirects come back from the
 // client one hop at a time and are counted over the whole life of this object.
-class SpnegoClient : public gateway::RequestSender {
+class SpnegoClient : public http::RequestSender {
   public:
     static constexpr int maxRedirects = 10;
     // A request that carried a token and is refused again is sent once more, not without end.

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/file_descriptor.h"
-#include "config/os_error.h"
+#include "common/os_error.h"
 #include "config/space.h"
 
 namespace tarn::config {
