@@ -25,34 +25,44 @@ FUZZ_FLAGS := "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps build test unit e2e demo bench soak fuzz fuzz-build fuzz-short asan clean \
-	install package
+.PHONY: deps test-deps build test-build unit e2e demo bench soak fuzz fuzz-build fuzz-short asan \
+	format-check clean install package
 
+# What building, installing, packaging and the demo need; test-deps adds the test tooling.
 deps:
 	scripts/install-deps
+
+test-deps:
+	scripts/install-deps --test
 
 # A build folder is configured once (`make clean` to start over with other flags); later builds
 # leave its settings alone, so a target run from a test never flips them into a full rebuild.
 build: deps
-	test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(BUILD_FLAGS)
+	test -f $(BUILD_DIR)/CMakeCache.txt || \
+		cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(BUILD_FLAGS) -DTARN_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-unit: build
-	cd $(BUILD_DIR) && ctest --output-on-failure
+# Turning the unit tests on in a configured folder only adds their targets.
+test-build: test-deps build
+	cmake -S . -B $(BUILD_DIR) -DTARN_TESTS=ON >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-e2e: build
+unit: test-build
+	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
+
+e2e: test-build
 	TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
 
 # One clang build with AddressSanitizer, UBSan and fuzzing coverage serves the harnesses and a
 # second run of the unit and end-to-end suites.
-fuzz-build: deps
+fuzz-build: test-deps
 	test -f $(FUZZ_DIR)/CMakeCache.txt || \
 		cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) $(FUZZ_FLAGS) \
 			-DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 asan: fuzz-build
-	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest --output-on-failure
+	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure
 	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
 
 fuzz: fuzz-build
@@ -61,7 +71,10 @@ fuzz: fuzz-build
 fuzz-short: fuzz-build
 	scripts/run-fuzz $(FUZZ_DIR) $(TEST_FUZZ_SECONDS)
 
-test: unit e2e asan fuzz-short
+format-check: test-deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+test: format-check unit e2e asan fuzz-short
 
 demo: build
 	$(PYTHON) tools/gateway-sim/demo.py $(abspath $(BUILD_DIR))/tarn-block
@@ -72,12 +85,12 @@ install: build
 package: build
 	cpack --config $(abspath $(BUILD_DIR))/CPackConfig.cmake -B $(abspath $(PACKAGE_DIR))
 
-bench: build
+bench: test-build
 	$(PYTHON) bench/full_run.py --binary $(abspath $(BUILD_DIR))/tarn-block
 	$(BUILD_DIR)/bench-rule_edit
 	$(BUILD_DIR)/bench-pem_read
 
-soak: build
+soak: test-build
 	$(PYTHON) bench/soak.py --binary $(abspath $(BUILD_DIR))/tarn-block
 
 clean:

@@ -10,7 +10,7 @@ extern "C" {
 #include <cstdlib>
 
 #include "common/whole_file.h"
-#include "config/os_error.h"
+#include "common/os_error.h"
 
 namespace tarn::auth {
 namespace {
@@ -64,7 +64,7 @@ Result<Krb5Config> loadKrb5Config(const std::string& path) {
     const char* files[] = {path.c_str(), nullptr};
     profile_t profile = nullptr;
     const long code = profile_init(files, &profile);
-    if (code == ENOENT || code == EACCES) return notOpened(path, config::osErrorReason(code));
+    if (code == ENOENT || code == EACCES) return notOpened(path, osErrorReason(code));
     if (code != 0) return makeError(error_message(code));
     Krb5Config loaded;
     loaded.profile_ = std::shared_ptr<struct _profile_t>(profile, Krb5Config::Release{});

@@ -4,8 +4,8 @@
 
 #include "auth/service_target.h"
 #include "auth/token_source.h"
-#include "gateway/request_sender.h"
 #include "http/client.h"
+#include "http/request_sender.h"
 
 namespace tarn::auth {
 
@@ -14,7 +14,7 @@ namespace tarn::auth {
 // client's cookie store sees every answer, the 401s included. Redirects come back from the
 // client one hop at a time and are counted over the whole life of this object; a token is made
 // only for the origin that a request was first sent to.
-class SpnegoClient : public gateway::RequestSender {
+class SpnegoClient : public http::RequestSender {
   public:
     static constexpr int maxRedirects = 10;
     // A request that carried a token and is refused again is sent once more, not without end.

@@ -11,10 +11,16 @@ struct Error {
     std::string message;
 };
 
+// A value or the error that stopped it. The type is [[nodiscard]], so every function that
+// returns one is, and a result dropped on the floor does not compile.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+  public:
+    using std::expected<T, Error>::expected;
+    Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
 
-using Status = std::expected<void, Error>;
+using Status = Result<void>;
 
 inline std::unexpected<Error> makeError(std::string message) {
     return std::unexpected<Error>(Error{std::move(message)});

@@ -6,13 +6,13 @@
 #include <cerrno>
 
 #include "common/file_descriptor.h"
-#include "config/os_error.h"
+#include "common/os_error.h"
 
 namespace tarn {
 namespace {
 
 std::unexpected<FileFailure> failure(std::string operation, int errorNumber) {
-    return std::unexpected(FileFailure{std::move(operation), config::osErrorReason(errorNumber)});
+    return std::unexpected(FileFailure{std::move(operation), osErrorReason(errorNumber)});
 }
 
 }  // namespace

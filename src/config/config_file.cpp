@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "common/os_error.h"
 #include "config/config_status.h"
-#include "config/os_error.h"
 
 namespace tarn::config {
 namespace {

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/os_error.h"
 #include "config/config_file.h"
 #include "config/config_status.h"
-#include "config/os_error.h"
 #include "config/space.h"
 
 namespace tarn::config {

@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "config/config.h"
-#include "gateway/request_sender.h"
+#include "http/request_sender.h"
 #include "http/client.h"
 #include "http/cookie_jar.h"
 #include "http/tls_config.h"
@@ -45,7 +45,7 @@ private:
     std::unique_ptr<http::Transport> authTransport;  // wraps tlsTransport for NTLM
     http::CookieJar jar;
     std::unique_ptr<http::Client> httpClient;
-    std::unique_ptr<RequestSender> spnegoCl;
+    std::unique_ptr<http::RequestSender> spnegoCl;
     std::string xsrfToken;
     // The buffer of the last get-rule answer, which the edit-rule body is written into: the
     // rule goes back at about the length it came at, so the body neither grows through

@@ -6,6 +6,7 @@
 #include "common/result.h"
 #include "http/cookie_jar.h"
 #include "http/message.h"
+#include "http/request_sender.h"
 #include "http/transport.h"
 
 namespace tarn::http {
@@ -21,13 +22,13 @@ struct Hop {
 // redirects are followed up to 10, over https only, and a request carrying credentials is
 // never taken to another origin (redirect.h). Failures below the HTTP status come back as
 // `Get "URL": cause` / `Post "URL": cause`; a refused redirect names the address it led to.
-class Client {
+class Client : public RequestSender {
   public:
     static constexpr int maxRedirects = 10;
 
     Client(Transport& transport, CookieJar& jar);
 
-    Result<Response> send(Request request);
+    Result<Response> send(Request request) override;
 
     // Sends exactly one hop (cookies in and out) and reports the prepared redirect instead of
     // following it. Used by callers that count redirects themselves; `originalUrl` is the

@@ -8,7 +8,7 @@
 #include "config/config.h"
 #include "config/ini.h"
 #include "config/line_scanner.h"
-#include "config/os_error.h"
+#include "common/os_error.h"
 #include "config/space.h"
 #include "config_test_files.h"
 
@@ -186,7 +186,7 @@ TEST(TrimSpace, TrimsUnicodeWhiteSpaceOnly) {
 }
 
 TEST(OsErrorText, ReadsLikeTheSystemMessageInLowerCase) {
-    using tarn::config::osErrorText;
+    using tarn::osErrorText;
     EXPECT_EQ(osErrorText("open", "/x", ENOENT), "open /x: no such file or directory");
     EXPECT_EQ(osErrorText("open", "/x", EACCES), "open /x: permission denied");
     EXPECT_EQ(osErrorText("read", "/x", EISDIR), "read /x: is a directory");

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarn::config {
+namespace tarn {
 
 // The system's text for an error number, starting in lower case: "no such file or directory".
 std::string osErrorReason(int errorNumber);
@@ -11,4 +11,4 @@ std::string osErrorReason(int errorNumber);
 // An operating-system failure in the usual "open PATH: no such file or directory" form.
 std::string osErrorText(std::string_view operation, std::string_view path, int errorNumber);
 
-}  // namespace tarn::config
+}  // namespace tarn

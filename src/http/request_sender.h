@@ -3,14 +3,14 @@
 #include "common/result.h"
 #include "http/message.h"
 
-namespace tarn::gateway {
+namespace tarn::http {
 
 // Something that sends a request and returns the final answer: the SPNEGO client after a
 // Kerberos login takes over the rule requests through this.
 class RequestSender {
 public:
     virtual ~RequestSender() = default;
-    virtual Result<http::Response> send(http::Request request) = 0;
+    virtual Result<Response> send(Request request) = 0;
 };
 
-}  // namespace tarn::gateway
+}  // namespace tarn::http

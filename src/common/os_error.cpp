@@ -1,8 +1,8 @@
-#include "config/os_error.h"
+#include "common/os_error.h"
 
 #include <cstring>
 
-namespace tarn::config {
+namespace tarn {
 
 std::string osErrorReason(int errorNumber) {
     std::string reason = std::strerror(errorNumber);
@@ -19,4 +19,4 @@ std::string osErrorText(std::string_view operation, std::string_view path, int e
     return text;
 }
 
-}  // namespace tarn::config
+}  // namespace tarn
