@@ -3,7 +3,6 @@
 #include "rule/batch_layouts.h"
 #include "rule/document.h"
 #include "rule/legacy_edit.h"
-#include "rule/members.h"
 
 namespace tarn::rule {
 
@@ -35,8 +34,8 @@ Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std:
     if (feed.empty()) return result;
     const bool legacy = result.layout == "legacy";
     if (legacy && descFlag) printLegacyDescriptionWarning(warnings);
-    const auto* criteria = findMember(rule, "belongingCriteria");
-    const bool criteriaReplaced = criteria == nullptr || !criteria->is_object();
+    // A "belongingCriteria" that getSenderArray replaces held no sender list, and the layouts
+    // count a missing list as a change whenever they store one, so that change is counted too.
     const auto senders = getSenderArray(rule);
     if (!senders) return std::unexpected(senders.error());
 
@@ -45,7 +44,7 @@ Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std:
     const SenderBatch batch{rule, *senders, feed, lookup, result.outcomes};
     const auto changed = editLayout(batch, legacy, action, desc, descFlag);
     if (!changed) return std::unexpected(changed.error());
-    result.ruleChanged = *changed || criteriaReplaced;
+    result.ruleChanged = *changed;
     return result;
 }
 

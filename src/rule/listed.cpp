@@ -17,28 +17,35 @@ class ListingBuilder {
         if (address.kind == AddressKind::Ip) network_ = parseIpNetwork(address.text);
     }
 
-    void consider(size_t element, const std::string& value,
-                  const std::optional<std::string>& description) {
+    // `description` is the group's "d" when it is a string, null otherwise.
+    void consider(size_t element, const std::string& value, const std::string* description) {
         if (value == address_.text) {
-            listing_.places.push_back({element, description, value});
+            add(listing_.places, element, value, description);
             return;
         }
         if (!network_) return;
         const auto listed = parseIpNetwork(value);
         if (listed && coversNetwork(*listed, *network_))
-            listing_.covers.push_back({element, description, value});
+            add(listing_.covers, element, value, description);
     }
 
   private:
+    static void add(std::vector<ListedPlace>& places, size_t element, const std::string& value,
+                    const std::string* description) {
+        auto& place = places.emplace_back();
+        place.element = element;
+        place.value = value;
+        if (description != nullptr) place.description = *description;
+    }
+
     Listing& listing_;
     const Address& address_;
     std::optional<IpNetwork> network_;
 };
 
-std::optional<std::string> descriptionOf(const json::Value& group) {
+const std::string* descriptionOf(const json::Value& group) {
     const auto* d = findMember(group, "d");
-    if (d == nullptr || !d->is_string()) return std::nullopt;
-    return d->get<std::string>();
+    return d != nullptr ? d->get_ptr<const std::string*>() : nullptr;
 }
 
 void scanV3(const json::Value& senders, const Address& address, ListingBuilder& builder) {
@@ -46,7 +53,7 @@ void scanV3(const json::Value& senders, const Address& address, ListingBuilder& 
     for (size_t n = 0; n < senders.size(); ++n) {
         const auto* addresses = memberList(senders[n], key);
         if (addresses == nullptr) continue;
-        const auto description = descriptionOf(senders[n]);
+        const auto* description = descriptionOf(senders[n]);
         for (const auto& item : *addresses)
             if (const auto* text = item.get_ptr<const std::string*>())
                 builder.consider(n, *text, description);
@@ -57,7 +64,7 @@ void scanLegacy(const json::Value& senders, const Address& address, ListingBuild
     const auto& type = legacyTypeOf(address.kind);
     for (size_t n = 0; n < senders.size(); ++n) {
         if (!senders[n].is_object() || memberAsString(senders[n], "type") != type) continue;
-        builder.consider(n, memberAsString(senders[n], "value"), std::nullopt);
+        builder.consider(n, memberAsString(senders[n], "value"), nullptr);
     }
 }
 

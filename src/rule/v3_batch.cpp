@@ -2,9 +2,7 @@
 // kind under the same group (the one the first add chooses or creates), and a sequence of single
 // deletes filters every list and settles each group's fate at the step that empties one of its
 // lists; both are worked out here in one walk over the sender list.
-#include <algorithm>
 #include <array>
-#include <limits>
 
 #include "rule/batch_layouts.h"
 #include "rule/document.h"
@@ -88,37 +86,32 @@ Result<bool> addToV3(const SenderBatch& batch, const std::string& desc, bool des
 
 namespace {
 
-constexpr size_t kNever = std::numeric_limits<size_t>::max();
-
 // One of a group's two address lists as the deletes meet it.
 struct ListFate {
     json::Value* list = nullptr;  // null when the member is missing or not a list
-    size_t emptiedAt = kNever;    // the feed step whose delete leaves the list empty
+    bool empties = false;         // whether some delete of the feed leaves it empty
     bool loses = false;           // whether a delete removes any of its items
 };
 
 // A list is left empty by the delete of its last remaining address, or, when it holds none to
 // begin with, by the first delete of its kind; never while it holds an item that no delete of
-// the feed removes. Marks the feed positions of the addresses it holds.
+// the feed removes. Which step that is does not matter (see settleGroup). Marks the feed
+// positions of the addresses it holds.
 ListFate fateOf(json::Value& group, AddressKind kind, const FeedLookup& lookup,
                 std::vector<bool>& found) {
     ListFate fate{memberList(group, v3KeyOf(kind))};
-    const auto firstDelete = lookup.firstOf(kind);
-    if (fate.list == nullptr || !firstDelete) return fate;
-    size_t last = *firstDelete;
-    bool emptied = true;
+    if (fate.list == nullptr || !lookup.firstOf(kind)) return fate;
+    fate.empties = true;
     for (const auto& item : *fate.list) {
         const auto* text = item.get_ptr<const std::string*>();
         const auto position = text != nullptr ? lookup.find(kind, *text) : std::nullopt;
         if (!position) {
-            emptied = false;
+            fate.empties = false;
             continue;
         }
         found[*position] = true;
         fate.loses = true;
-        last = std::max(last, *position);
     }
-    if (emptied) fate.emptiedAt = last;
     return fate;
 }
 
@@ -132,23 +125,23 @@ void filterList(const ListFate& fate, AddressKind kind, const FeedLookup& lookup
 
 // Whether the group stays after all the deletes. At the step that empties one of its lists the
 // group goes, unless its other list still holds an item then: the emptied member goes instead,
-// and the group goes when a later step empties the other list too. A list that never empties
-// keeps its group, with that list filtered.
+// and the group goes when a later step empties the other list too. So a group whose lists
+// both empty goes, whichever empties first; a group with one list that empties goes unless
+// its other list, which no delete empties, holds an item; a list that never empties keeps its
+// group, filtered.
 bool settleGroup(json::Value& group, const FeedLookup& lookup, std::vector<bool>& found,
                  bool& changed) {
     auto email = fateOf(group, AddressKind::Email, lookup, found);
     auto ip = fateOf(group, AddressKind::Ip, lookup, found);
     changed = changed || email.loses || ip.loses;
-    const bool emailEmptied = email.emptiedAt != kNever;
-    const bool ipEmptied = ip.emptiedAt != kNever;
-    if (emailEmptied || ipEmptied) {
+    if (email.empties || ip.empties) {
         changed = true;
-        if (emailEmptied && ipEmptied) return false;
-        // Only one list empties, so the other one still holds all its items at that step.
-        const auto& other = emailEmptied ? ip : email;
+        if (email.empties && ip.empties) return false;
+        auto& emptied = email.empties ? email : ip;
+        const auto& other = email.empties ? ip : email;
         if (other.list == nullptr || other.list->empty()) return false;
-        group.erase(v3KeyOf(emailEmptied ? AddressKind::Email : AddressKind::Ip));
-        (emailEmptied ? email : ip).list = nullptr;
+        group.erase(v3KeyOf(email.empties ? AddressKind::Email : AddressKind::Ip));
+        emptied.list = nullptr;
     }
     filterList(email, AddressKind::Email, lookup);
     filterList(ip, AddressKind::Ip, lookup);

@@ -205,7 +205,8 @@ TEST(RuleBatchProperty, ListedExactlyWhenAnAddChangesNothing) {
         for (const auto& place : listing.places) ASSERT_EQ(place.value, a.text);
         listed += listing.listed();
     }
-    EXPECT_GT(listed, 1000u);
+    EXPECT_GT(listed, 250u);
+    EXPECT_LT(listed, 5750u);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST(RulecmdFeed, LongLineIsInvalidAndShownCut) {
 }
 
 TEST(RulecmdFeed, CutNeverSplitsACharacter) {
-    const std::string line = std::string(79, 'a') + "\xd0\xb6" + std::string(2000, 'b');
+    std::string line(79, 'a');
+    line.append("\xd0\xb6").append(2000, 'b');
     const auto feed = tarn::rulecmd::readFeed(line);
     ASSERT_FALSE(feed);
     EXPECT_NE(feed.error().message.find("\"" + std::string(79, 'a') + "\"…"), std::string::npos)

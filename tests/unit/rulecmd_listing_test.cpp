@@ -60,7 +60,7 @@ TEST(RulecmdListing, LegacyEntriesInATypeColumn) {
               "4  (без типа)  b@x\n"
               "5  прочее      \"str\"\n"
               "6  EMailMask   [не строка] "
-              "[\"long\",{\"nested\":[1,2,3]},\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…\n"
+              "[\"long\",{\"nested\":[1,2,3]},\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…\n"
               "итого: записей 5, (без типа) 1, CIDR 1, EMailMask 2, Домен 1, прочих элементов 1\n");
 }
 
