@@ -38,7 +38,9 @@ struct Senders {
 
 void readV3(const json::Value& senders, Senders& out) {
     for (const auto& group : senders) {
-        if (!group.is_object()) continue;
+        if (!hasMember(group, v3KeyOf(AddressKind::Email)) &&
+            !hasMember(group, v3KeyOf(AddressKind::Ip)))
+            continue;
         out.groups.push_back(memberAsString(group, "d"));
         for (const auto kind : kKinds) {
             const auto* addresses = memberList(group, v3KeyOf(kind));

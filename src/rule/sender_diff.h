@@ -10,8 +10,10 @@ namespace tarn::rule {
 
 // What replacing one rule by another changes in its sender list, each rule read by its own
 // layout: the addresses (v3: the strings of the "m" and "i" lists; legacy: the "EMailMask" and
-// "CIDR" entries) and, for v3, the groups by description ("" for a group whose "d" is missing
-// or not a string; as many times as the one rule has more groups of that description).
+// "CIDR" entries) and, for v3, the groups (objects with an "m" or "i" member, the elements the
+// edits file addresses under and a delete may drop) by description ("" for a group whose "d"
+// is missing or not a string; as many times as the one rule has more groups of that
+// description).
 struct SenderDifference {
     std::vector<Address> addressesBack, addressesGone;
     std::vector<std::string> groupsBack, groupsGone;

@@ -26,7 +26,7 @@ class ListingWriter {
 
     void v3(const json::Value& senders) {
         for (size_t n = 0; n < senders.size(); ++n) {
-            if (senders[n].is_object()) {
+            if (isGroup(senders[n])) {
                 group(n, senders[n]);
             } else {
                 other(n, "прочее", senders[n]);
@@ -54,6 +54,11 @@ class ListingWriter {
     }
 
   private:
+    // What the edits file addresses under; any other element they only carry along.
+    static bool isGroup(const json::Value& element) {
+        return rule::hasMember(element, "m") || rule::hasMember(element, "i");
+    }
+
     static std::string typeOf(const json::Value& entry) {
         const auto* type = rule::findMember(entry, "type");
         if (type == nullptr) return "(без типа)";

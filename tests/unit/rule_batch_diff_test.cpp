@@ -22,7 +22,7 @@ TEST(SenderDifference, AddressesAndGroupsBothWays) {
     // The backup before a delete dropped the empty group "old" and the address p@q.
     const auto backup = rule(R"({"belongingCriteria":{"sender":[
         {"d":"spam","m":["p@q","r@s"],"i":["1.1.1.1"]},{"d":"old","m":[]},{"d":"old","i":["2.2.2.2"]},
-        {"m":["r@s"]}]}})");
+        {"m":["r@s"]},{"d":"carried"}]}})");
     const auto current = rule(R"({"belongingCriteria":{"sender":[
         {"d":"spam","m":["r@s","t@u"],"i":["1.1.1.1"]},{"d":"old","i":["2.2.2.2"]},{"m":["r@s"]},
         {"d":"new","i":["p@q"]}]}})");

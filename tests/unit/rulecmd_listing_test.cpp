@@ -23,7 +23,8 @@ std::string listing(const std::string& ruleText) {
 TEST(RulecmdListing, V3GroupsWithTheirAddresses) {
     std::string senders = R"({"d":"Спам","m":["a@x","b\u0007@x"],"i":["10.0.0.0/8"]},)"
                           R"({"i":null,"note":1},7,{"d":5,"m":[3]},)";
-    for (int n = 0; n < 7; ++n) senders += R"({"d":"g"},)";
+    for (int n = 0; n < 6; ++n) senders += R"({"d":"g","i":[]},)";
+    senders += R"({"d":"g"},)";
     senders += R"({"d":"last","m":"a@x"})";
     EXPECT_EQ(listing(R"({"name":"Блок","belongingCriteria":{"sender":[)" + senders + "]}}"),
               "правило 42, формат v3, имя Блок\n"
@@ -42,10 +43,10 @@ TEST(RulecmdListing, V3GroupsWithTheirAddresses) {
               " 8  группа, описание g\n"
               " 9  группа, описание g\n"
               "10  группа, описание g\n"
-              "11  группа, описание g\n"
+              "11  прочее  {\"d\":\"g\"}\n"
               "12  группа, описание last\n"
               "      e-mail  [не список] \"a@x\"\n"
-              "итого: групп 11, адресов e-mail 2, IP-адресов 1, прочих элементов 1\n");
+              "итого: групп 10, адресов e-mail 2, IP-адресов 1, прочих элементов 2\n");
 }
 
 TEST(RulecmdListing, LegacyEntriesInATypeColumn) {
