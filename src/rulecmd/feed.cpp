@@ -13,6 +13,8 @@ namespace tarn::rulecmd {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 // How much of an invalid line its message shows.
 constexpr size_t kShownLineBytes = 80;
 
@@ -30,14 +32,22 @@ size_t lineCount(std::string_view text) {
     return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
+// Characters that show as nothing or as a blank, which copying from a web page or a document
+// brings in unseen.
+bool isInvisible(char32_t c) {
+    return c == 0xa0 || c == 0xad || (c >= 0x200b && c <= 0x200f) || c == 0x2028 || c == 0x2029 ||
+           c == 0x2060 || c == 0xfeff;
+}
+
 // Why the text cannot be an address of any kind, or nothing when it may be one.
 std::optional<std::string> badCharacters(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {
         const auto rune = decodeUtf8(text, pos);
         if (!rune.valid) return "не UTF-8";
-        if (rune.codepoint < 0x20 || rune.codepoint == 0x7f)
+        if (rune.codepoint < 0x20 || (rune.codepoint >= 0x7f && rune.codepoint < 0xa0))
             return "управляющий символ внутри адреса";
         if (rune.codepoint == ' ') return "пробел внутри адреса";
+        if (isInvisible(rune.codepoint)) return "невидимый символ внутри адреса";
         pos += rune.length;
     }
     return std::nullopt;
@@ -95,6 +105,9 @@ Result<Feed> readFeed(std::string_view text) {
                          " МиБ");
     if (lineCount(text) > kMaxFeedLines)
         return makeError("в списке адресов больше " + std::to_string(kMaxFeedLines) + " строк");
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the
+    // first address.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     Feed feed;
     InvalidLines invalid;
     std::unordered_set<std::string_view> seen;

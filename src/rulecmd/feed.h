@@ -26,7 +26,8 @@ struct Feed {
     size_t repeats = 0;                    // lines that repeat an earlier address
 };
 
-// Reads a feed: one address a line. A trailing carriage return and the blanks (spaces, tabs) at
+// Reads a feed: one address a line, after a byte-order mark if there is one. A trailing
+// carriage return and the blanks (spaces, tabs) at
 // both ends of a line are dropped; empty lines and lines that start with '#' are skipped. A line
 // holding '@' is an e-mail address, a line that parseIpNetwork reads is an IP; a line that is
 // neither, is not UTF-8, holds a control character or a blank inside, or is longer than

@@ -37,6 +37,21 @@ TEST(RulecmdFeed, MixedFeedReadsInOrderOnce) {
     EXPECT_EQ(feed->repeats, 1u);
 }
 
+TEST(RulecmdFeed, ByteOrderMarkOnlyAtTheStartIsDropped) {
+    const auto feed = tarn::rulecmd::readFeed(
+        "\xef\xbb\xbf"
+        "a@x\n");
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->addresses, (std::vector<Address>{{AddressKind::Email, "a@x"}}));
+    const auto second = tarn::rulecmd::readFeed(
+        "a@x\n\xef\xbb\xbf"
+        "b@x\n");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message,
+              "в списке адресов неверные строки (1):\n"
+              "строка 2: невидимый символ внутри адреса: \"\\ufeffb@x\"");
+}
+
 TEST(RulecmdFeed, NothingButCommentsIsAnEmptyFeed) {
     for (const char* text : {"", "\n\n", "# only\r\n  #x\n", "\t \r\n"}) {
         const auto feed = tarn::rulecmd::readFeed(text);
@@ -54,19 +69,23 @@ TEST(RulecmdFeed, EveryInvalidLineIsNamedWithItsNumber) {
         "a@b c@d\n"
         "bad\x01@x\n"
         "\xff@x\n"
+        "c1\xc2\x85@x\n"
+        "nb\xc2\xa0sp@x\n"
         "fe80::1%eth0\n"
         "5.6.7.8\n";
     const auto feed = tarn::rulecmd::readFeed(text);
     ASSERT_FALSE(feed);
     EXPECT_EQ(feed.error().message,
-              "в списке адресов неверные строки (7):\n"
+              "в списке адресов неверные строки (9):\n"
               "строка 2: не адрес e-mail и не IP-адрес: \"spam.example.com\"\n"
               "строка 3: неверная длина префикса: \"10.0.0.0/33\"\n"
               "строка 4: не адрес e-mail и не IP-адрес: \"1.2.3.04\"\n"
               "строка 5: пробел внутри адреса: \"a@b c@d\"\n"
               "строка 6: управляющий символ внутри адреса: \"bad\\x01@x\"\n"
               "строка 7: не UTF-8: \"\\xff@x\"\n"
-              "строка 8: не адрес e-mail и не IP-адрес: \"fe80::1%eth0\"");
+              "строка 8: управляющий символ внутри адреса: \"c1\\u0085@x\"\n"
+              "строка 9: невидимый символ внутри адреса: \"nb\xc2\xa0sp@x\"\n"
+              "строка 10: не адрес e-mail и не IP-адрес: \"fe80::1%eth0\"");
 }
 
 TEST(RulecmdFeed, LongLineIsInvalidAndShownCut) {
