@@ -37,6 +37,12 @@ Result<nlohmann::json*> getSenderArray(nlohmann::json& rule) {
     return memberList(**criteria, kSender);
 }
 
+const nlohmann::json* findSenderArray(const nlohmann::json& rule) {
+    const auto* criteria = findMember(rule, kCriteria);
+    if (criteria == nullptr || !criteria->is_object()) return nullptr;
+    return memberList(*criteria, kSender);
+}
+
 Status setSenderArray(nlohmann::json& rule, nlohmann::json list) {
     const auto criteria = criteriaObject(rule);
     if (!criteria) return std::unexpected(criteria.error());

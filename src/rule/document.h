@@ -19,6 +19,10 @@ std::string detectRuleVersion(const nlohmann::json& rule);
 // is left as it was.
 Result<nlohmann::json*> getSenderArray(nlohmann::json& rule);
 
+// The sender list for reading only: belongingCriteria.sender when both are what the edits take
+// them for (an object and a list), null otherwise. Changes nothing.
+const nlohmann::json* findSenderArray(const nlohmann::json& rule);
+
 // Stores the list as belongingCriteria.sender, replacing the old value.
 Status setSenderArray(nlohmann::json& rule, nlohmann::json list);
 

@@ -17,21 +17,6 @@ namespace {
 const std::string kType = "type";
 const std::string kValue = "value";
 
-// The warning is only a notice: a stream that cannot take it must neither stop the edit nor
-// keep a failure state that would swallow the answer printed after it. A stream may be set to
-// throw on failure, and its buffer may throw on its own.
-void printWarning(std::ostream& out) {
-    const auto state = out.rdstate();
-    try {
-        out << kLegacyDescriptionWarning << '\n' << std::flush;
-    } catch (...) {
-    }
-    try {
-        out.clear(state);
-    } catch (...) {
-    }
-}
-
 // The address is tested first: it tells most entries apart, so their type is not looked up.
 bool isEntry(const nlohmann::json& element, const std::string& type, const std::string& address) {
     return memberAsString(element, kValue) == address && memberAsString(element, kType) == type;
@@ -42,11 +27,8 @@ Status addEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string
     if (senders != nullptr &&
         std::ranges::any_of(*senders, [&](const auto& e) { return isEntry(e, type, address); }))
         return {};
-    nlohmann::json entry = nlohmann::json::object();
-    entry[kType] = type;
-    entry[kValue] = address;
     nlohmann::json list = senders != nullptr ? std::move(*senders) : nlohmann::json::array();
-    list.push_back(std::move(entry));
+    list.push_back(newSenderEntry(type, address));
     return setSenderArray(rule, std::move(list));
 }
 
@@ -59,10 +41,32 @@ Status deleteEntry(nlohmann::json& rule, nlohmann::json* senders, const std::str
 
 }  // namespace
 
+// The warning is only a notice: a stream that cannot take it must neither stop the edit nor
+// keep a failure state that would swallow the answer printed after it. A stream may be set to
+// throw on failure, and its buffer may throw on its own.
+void printLegacyDescriptionWarning(std::ostream& out) {
+    const auto state = out.rdstate();
+    try {
+        out << kLegacyDescriptionWarning << '\n' << std::flush;
+    } catch (...) {
+    }
+    try {
+        out.clear(state);
+    } catch (...) {
+    }
+}
+
+nlohmann::json newSenderEntry(const std::string& type, const std::string& address) {
+    nlohmann::json entry = nlohmann::json::object();
+    entry[kType] = type;
+    entry[kValue] = address;
+    return entry;
+}
+
 Status modifyRuleLegacy(nlohmann::json& rule, const std::string& targetType,
                         const std::string& address, const std::string& action,
                         const std::string& /*desc*/, bool descFlag, std::ostream& warnings) {
-    if (descFlag) printWarning(warnings);
+    if (descFlag) printLegacyDescriptionWarning(warnings);
     const auto type = lookupTarget(legacyTargetTypes, targetType);
     if (!type) return std::unexpected(type.error());
     const auto senders = getSenderArray(rule);

@@ -18,4 +18,10 @@ Status modifyRuleLegacy(nlohmann::json& rule, const std::string& targetType,
                         const std::string& address, const std::string& action,
                         const std::string& desc, bool descFlag, std::ostream& warnings);
 
+// Writes the warning line to `out`; a stream that fails or throws is left in its former state.
+void printLegacyDescriptionWarning(std::ostream& out);
+
+// The entry an add appends: {"type": type, "value": address}.
+nlohmann::json newSenderEntry(const std::string& type, const std::string& address);
+
 }  // namespace tarn::rule

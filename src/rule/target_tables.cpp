@@ -19,4 +19,12 @@ Result<std::string> lookupTarget(const std::map<std::string, std::string>& table
     return found->second;
 }
 
+const std::string& v3KeyOf(AddressKind kind) {
+    return v3TargetKeys.find(std::string(targetTypeOf(kind)))->second;
+}
+
+const std::string& legacyTypeOf(AddressKind kind) {
+    return legacyTargetTypes.find(std::string(targetTypeOf(kind)))->second;
+}
+
 }  // namespace tarn::rule

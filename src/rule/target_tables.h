@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "rule/address.h"
 
 namespace tarn::rule {
 
@@ -17,5 +18,9 @@ extern const std::map<std::string, std::string> legacyTargetTypes;
 // The table's value for the address kind, or the error that names an unknown kind.
 Result<std::string> lookupTarget(const std::map<std::string, std::string>& table,
                                  const std::string& targetType);
+
+// The tables' values for a kind that both tables hold.
+const std::string& v3KeyOf(AddressKind kind);
+const std::string& legacyTypeOf(AddressKind kind);
 
 }  // namespace tarn::rule

@@ -14,6 +14,30 @@ namespace {
 const std::string kDescription = "d";
 const std::string kDefaultDescription = "Added by script";
 
+}  // namespace
+
+nlohmann::json* chooseSenderGroup(nlohmann::json* senders, const std::string& key,
+                                  const std::string& desc, bool descFlag) {
+    if (senders == nullptr) return nullptr;
+    for (auto& group : *senders) {
+        if (!hasMember(group, key)) continue;
+        if (descFlag && memberAsString(group, kDescription) != desc) continue;
+        return &group;
+    }
+    return nullptr;
+}
+
+nlohmann::json newSenderGroup(const std::string& key, const std::string& address,
+                              const std::string& desc, bool descFlag) {
+    nlohmann::json group = nlohmann::json::object();
+    group[kDescription] = descFlag ? desc : kDefaultDescription;
+    group[key] = nlohmann::json::array();
+    group[key].push_back(address);
+    return group;
+}
+
+namespace {
+
 bool listsAddress(const nlohmann::json* senders, const std::string& key,
                   const std::string& address) {
     if (senders == nullptr) return false;
@@ -27,37 +51,17 @@ bool listsAddress(const nlohmann::json* senders, const std::string& key,
     return false;
 }
 
-nlohmann::json* chooseGroup(nlohmann::json* senders, const std::string& key,
-                            const std::string& desc, bool descFlag) {
-    if (senders == nullptr) return nullptr;
-    for (auto& group : *senders) {
-        if (!hasMember(group, key)) continue;
-        if (descFlag && memberAsString(group, kDescription) != desc) continue;
-        return &group;
-    }
-    return nullptr;
-}
-
-nlohmann::json newGroup(const std::string& key, const std::string& address, const std::string& desc,
-                        bool descFlag) {
-    nlohmann::json group = nlohmann::json::object();
-    group[kDescription] = descFlag ? desc : kDefaultDescription;
-    group[key] = nlohmann::json::array();
-    group[key].push_back(address);
-    return group;
-}
-
 Status addAddress(nlohmann::json& rule, nlohmann::json* senders, const std::string& key,
                   const std::string& address, const std::string& desc, bool descFlag) {
     if (listsAddress(senders, key, address)) return {};
-    if (auto* group = chooseGroup(senders, key, desc, descFlag)) {
+    if (auto* group = chooseSenderGroup(senders, key, desc, descFlag)) {
         auto& addresses = (*group)[key];
         if (!addresses.is_array()) addresses = nlohmann::json::array();
         addresses.push_back(address);
         return {};
     }
     nlohmann::json list = senders != nullptr ? std::move(*senders) : nlohmann::json::array();
-    list.push_back(newGroup(key, address, desc, descFlag));
+    list.push_back(newSenderGroup(key, address, desc, descFlag));
     return setSenderArray(rule, std::move(list));
 }
 

@@ -13,4 +13,14 @@ namespace tarn::rule {
 Status modifyRuleV3(nlohmann::json& rule, const std::string& targetType, const std::string& address,
                     const std::string& action, const std::string& desc, bool descFlag);
 
+// The group an add files a new address under: the first element of the sender list (null: no
+// list) that has the key, and with descFlag on also the description as its "d". Null when none.
+nlohmann::json* chooseSenderGroup(nlohmann::json* senders, const std::string& key,
+                                  const std::string& desc, bool descFlag);
+
+// The group an add appends when none was chosen: "d" (the description, or the default one with
+// descFlag off) and the key with a list that holds only the address.
+nlohmann::json newSenderGroup(const std::string& key, const std::string& address,
+                              const std::string& desc, bool descFlag);
+
 }  // namespace tarn::rule

@@ -1,0 +1,52 @@
+// Reads arbitrary bytes as a feed of addresses. Besides not crashing: an accepted feed holds
+// each address once, trimmed, of the kind its text says, and reads back unchanged when its
+// addresses are written one a line; a refused feed says why.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "rule/ip_network.h"
+#include "rulecmd/feed.h"
+
+namespace {
+
+[[noreturn]] void fault() { __builtin_trap(); }
+
+void require(bool condition) {
+    if (!condition) fault();
+}
+
+void checkAddress(const tarn::rule::Address& address) {
+    const std::string_view text = address.text;
+    require(!text.empty() && text.size() <= tarn::rulecmd::kMaxFeedLineBytes);
+    require(text.front() != '#' && text.front() != ' ' && text.back() != ' ');
+    require(text.find_first_of("\t\r\n") == std::string_view::npos);
+    const bool email = text.find('@') != std::string_view::npos;
+    require(email == (address.kind == tarn::rule::AddressKind::Email));
+    if (!email) require(tarn::rule::parseIpNetwork(text).has_value());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto feed = tarn::rulecmd::readFeed(text);
+    if (!feed) {
+        require(!feed.error().message.empty());
+        return 0;
+    }
+    std::unordered_set<std::string_view> seen;
+    std::string again;
+    for (const auto& address : feed->addresses) {
+        checkAddress(address);
+        require(seen.insert(address.text).second);
+        // Joined without a line end after the last, so the text is never longer than the feed.
+        if (!again.empty()) again += '\n';
+        again += address.text;
+    }
+    const auto reread = tarn::rulecmd::readFeed(again);
+    require(reread && reread->repeats == 0 && reread->addresses == feed->addresses);
+    return 0;
+}

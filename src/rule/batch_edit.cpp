@@ -1,0 +1,51 @@
+#include "rule/batch_edit.h"
+
+#include "rule/batch_layouts.h"
+#include "rule/document.h"
+#include "rule/legacy_edit.h"
+
+namespace tarn::rule {
+
+namespace {
+
+Result<bool> editLayout(const SenderBatch& batch, bool legacy, EditAction action,
+                        const std::string& desc, bool descFlag) {
+    if (legacy) return action == EditAction::Add ? addToLegacy(batch) : deleteFromLegacy(batch);
+    return action == EditAction::Add ? addToV3(batch, desc, descFlag) : deleteFromV3(batch);
+}
+
+}  // namespace
+
+bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found) {
+    bool deleted = false;
+    for (size_t n = 0; n < batch.feed.size(); ++n) {
+        const auto& address = batch.feed[n];
+        const bool first = *batch.lookup.find(address.kind, address.text) == n;
+        batch.outcomes[n] = first && found[n] ? EditOutcome::Deleted : EditOutcome::NotFound;
+        deleted = deleted || batch.outcomes[n] == EditOutcome::Deleted;
+    }
+    return deleted;
+}
+
+Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std::string& desc,
+                                bool descFlag, std::span<const Address> feed,
+                                std::ostream& warnings) {
+    BatchResult result{detectRuleVersion(rule), {}, false};
+    if (feed.empty()) return result;
+    const bool legacy = result.layout == "legacy";
+    if (legacy && descFlag) printLegacyDescriptionWarning(warnings);
+    // A "belongingCriteria" that getSenderArray replaces held no sender list, and the layouts
+    // count a missing list as a change whenever they store one, so that change is counted too.
+    const auto senders = getSenderArray(rule);
+    if (!senders) return std::unexpected(senders.error());
+
+    const FeedLookup lookup(feed);
+    result.outcomes.resize(feed.size());
+    const SenderBatch batch{rule, *senders, feed, lookup, result.outcomes};
+    const auto changed = editLayout(batch, legacy, action, desc, descFlag);
+    if (!changed) return std::unexpected(changed.error());
+    result.ruleChanged = *changed;
+    return result;
+}
+
+}  // namespace tarn::rule

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "json/json.h"
+#include "rule/address.h"
+
+namespace tarn::rule {
+
+enum class EditAction { Add, Delete };
+
+// The action as the single-address edits take it: "add" or "delete".
+inline const char* actionText(EditAction action) {
+    return action == EditAction::Add ? "add" : "delete";
+}
+
+// What one address of a batch did to the rule.
+enum class EditOutcome { Added, AlreadyPresent, Deleted, NotFound };
+
+inline bool changesRule(EditOutcome outcome) {
+    return outcome == EditOutcome::Added || outcome == EditOutcome::Deleted;
+}
+
+struct BatchResult {
+    std::string layout;                 // "v3" or "legacy"
+    std::vector<EditOutcome> outcomes;  // one per feed address, in feed order
+    // Whether the rule differs from before. Besides the addresses added or deleted, a delete
+    // also drops the groups whose list of its kind was already empty and turns a missing
+    // sender list into an empty one, so a delete that finds none of its addresses can still
+    // change the rule.
+    bool ruleChanged = false;
+};
+
+// Leaves the rule exactly as modifyRuleV3 or modifyRuleLegacy (by the rule's layout), called
+// once per feed address in feed order with the same action, description and flag, would leave
+// it, in time proportional to the rule plus the feed. Repeats in the feed behave as repeated
+// single edits do. A legacy rule with descFlag on gets the warning line on `warnings` once; an
+// empty feed changes nothing and warns of nothing. A rule that is not an object is refused, as
+// the single edits refuse it, and stays as it was.
+Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std::string& desc,
+                                bool descFlag, std::span<const Address> feed,
+                                std::ostream& warnings);
+
+}  // namespace tarn::rule

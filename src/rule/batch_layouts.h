@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "json/json.h"
+#include "rule/batch_edit.h"
+#include "rule/feed_lookup.h"
+
+namespace tarn::rule {
+
+// What a batch edit of either layout works with. The sender list is the one getSenderArray
+// gave (null when the rule has none), and the outcomes are sized to the feed.
+struct SenderBatch {
+    json::Value& rule;
+    json::Value* senders;
+    std::span<const Address> feed;
+    const FeedLookup& lookup;
+    std::vector<EditOutcome>& outcomes;
+};
+
+// A delete's outcomes, from the feed positions of the addresses the rule held: the first
+// occurrence of such an address deleted it, a repeat finds it gone. Tells whether any deleted.
+bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found);
+
+// Each fills the outcomes and tells whether the sender list changed.
+Result<bool> addToV3(const SenderBatch& batch, const std::string& desc, bool descFlag);
+Result<bool> deleteFromV3(const SenderBatch& batch);
+Result<bool> addToLegacy(const SenderBatch& batch);
+Result<bool> deleteFromLegacy(const SenderBatch& batch);
+
+}  // namespace tarn::rule

@@ -1,0 +1,75 @@
+// The legacy edits for a whole feed at once: every entry is a sender of its own, so a run of adds
+// appends the entries not yet there in feed order, and a run of deletes drops every entry that
+// one of them names.
+#include <optional>
+
+#include "rule/batch_layouts.h"
+#include "rule/document.h"
+#include "rule/filter.h"
+#include "rule/legacy_edit.h"
+#include "rule/members.h"
+#include "rule/target_tables.h"
+
+namespace tarn::rule {
+
+namespace {
+
+const std::string kType = "type";
+const std::string kValue = "value";
+
+std::optional<AddressKind> kindOfType(const std::string& type) {
+    if (type == legacyTypeOf(AddressKind::Email)) return AddressKind::Email;
+    if (type == legacyTypeOf(AddressKind::Ip)) return AddressKind::Ip;
+    return std::nullopt;
+}
+
+// The feed position of the address that the entry stands for, when the feed names it.
+std::optional<size_t> feedPositionOf(const json::Value& element, const FeedLookup& lookup) {
+    if (!element.is_object()) return std::nullopt;
+    const auto kind = kindOfType(memberAsString(element, kType));
+    if (!kind) return std::nullopt;
+    return lookup.find(*kind, memberAsString(element, kValue));
+}
+
+}  // namespace
+
+Result<bool> addToLegacy(const SenderBatch& batch) {
+    std::vector<bool> listed(batch.feed.size());
+    if (batch.senders != nullptr)
+        for (const auto& element : *batch.senders)
+            if (const auto position = feedPositionOf(element, batch.lookup))
+                listed[*position] = true;
+    std::vector<json::Value> added;
+    for (size_t n = 0; n < batch.feed.size(); ++n) {
+        const auto& address = batch.feed[n];
+        const size_t first = *batch.lookup.find(address.kind, address.text);
+        if (listed[first]) {
+            batch.outcomes[n] = EditOutcome::AlreadyPresent;
+            continue;
+        }
+        listed[first] = true;
+        batch.outcomes[n] = EditOutcome::Added;
+        added.push_back(newSenderEntry(legacyTypeOf(address.kind), address.text));
+    }
+    if (added.empty()) return false;
+    auto list = batch.senders != nullptr ? std::move(*batch.senders) : json::Value::array();
+    for (auto& entry : added) list.push_back(std::move(entry));
+    const auto stored = setSenderArray(batch.rule, std::move(list));
+    if (!stored) return std::unexpected(stored.error());
+    return true;
+}
+
+Result<bool> deleteFromLegacy(const SenderBatch& batch) {
+    std::vector<bool> found(batch.feed.size());
+    auto kept = keptSenders(batch.senders, [&](const json::Value& element) {
+        const auto position = feedPositionOf(element, batch.lookup);
+        if (position) found[*position] = true;
+        return !position;
+    });
+    const bool deleted = settleDeleteOutcomes(batch, found);
+    const auto stored = setSenderArray(batch.rule, std::move(kept));
+    if (!stored) return std::unexpected(stored.error());
+    return deleted || batch.senders == nullptr;
+}
+
+}  // namespace tarn::rule

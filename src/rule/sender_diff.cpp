@@ -1,0 +1,107 @@
+#include "rule/sender_diff.h"
+
+#include <array>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "rule/document.h"
+#include "rule/members.h"
+#include "rule/target_tables.h"
+
+namespace tarn::rule {
+
+namespace {
+
+constexpr std::array kKinds = {AddressKind::Email, AddressKind::Ip};
+
+struct AddressView {
+    AddressKind kind;
+    std::string_view text;
+};
+
+// A rule's sender list as the difference sees it. The texts are those of the rule's tree.
+struct Senders {
+    std::vector<AddressView> addresses;  // in list order, each once
+    std::array<std::unordered_set<std::string_view>, 2> known;
+    std::vector<std::string_view> groups;  // descriptions, in list order
+
+    bool has(const AddressView& address) const {
+        return known[address.kind == AddressKind::Email ? 0 : 1].contains(address.text);
+    }
+
+    void add(AddressKind kind, std::string_view text) {
+        if (known[kind == AddressKind::Email ? 0 : 1].insert(text).second)
+            addresses.push_back({kind, text});
+    }
+};
+
+void readV3(const json::Value& senders, Senders& out) {
+    for (const auto& group : senders) {
+        if (!hasMember(group, v3KeyOf(AddressKind::Email)) &&
+            !hasMember(group, v3KeyOf(AddressKind::Ip)))
+            continue;
+        out.groups.push_back(memberAsString(group, "d"));
+        for (const auto kind : kKinds) {
+            const auto* addresses = memberList(group, v3KeyOf(kind));
+            if (addresses == nullptr) continue;
+            for (const auto& item : *addresses)
+                if (const auto* text = item.get_ptr<const std::string*>()) out.add(kind, *text);
+        }
+    }
+}
+
+void readLegacy(const json::Value& senders, Senders& out) {
+    for (const auto& entry : senders) {
+        if (!entry.is_object()) continue;
+        const auto* value = findMember(entry, "value");
+        if (value == nullptr || !value->is_string()) continue;
+        const auto& type = memberAsString(entry, "type");
+        for (const auto kind : kKinds)
+            if (type == legacyTypeOf(kind)) out.add(kind, value->get_ref<const std::string&>());
+    }
+}
+
+Senders readSenders(const json::Value& rule) {
+    Senders out;
+    const auto* senders = findSenderArray(rule);
+    if (senders == nullptr) return out;
+    if (detectRuleVersion(rule) == "legacy")
+        readLegacy(*senders, out);
+    else
+        readV3(*senders, out);
+    return out;
+}
+
+std::vector<Address> addressesOnlyIn(const Senders& from, const Senders& other) {
+    std::vector<Address> only;
+    for (const auto& address : from.addresses)
+        if (!other.has(address)) only.push_back({address.kind, std::string(address.text)});
+    return only;
+}
+
+// The descriptions that `from` has more often than `other`, each as many times as it has more.
+std::vector<std::string> groupsOnlyIn(const Senders& from, const Senders& other) {
+    std::unordered_map<std::string_view, size_t> spare;
+    for (const auto description : other.groups) ++spare[description];
+    std::vector<std::string> only;
+    for (const auto description : from.groups) {
+        auto& count = spare[description];
+        if (count > 0)
+            --count;
+        else
+            only.emplace_back(description);
+    }
+    return only;
+}
+
+}  // namespace
+
+SenderDifference senderDifference(const json::Value& current, const json::Value& restored) {
+    const auto now = readSenders(current);
+    const auto then = readSenders(restored);
+    return {addressesOnlyIn(then, now), addressesOnlyIn(now, then), groupsOnlyIn(then, now),
+            groupsOnlyIn(now, then)};
+}
+
+}  // namespace tarn::rule

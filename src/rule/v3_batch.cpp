@@ -1,0 +1,165 @@
+// The v3 edits for a whole feed at once. A sequence of single adds files every new address of a
+// kind under the same group (the one the first add chooses or creates), and a sequence of single
+// deletes filters every list and settles each group's fate at the step that empties one of its
+// lists; both are worked out here in one walk over the sender list.
+#include <array>
+
+#include "rule/batch_layouts.h"
+#include "rule/document.h"
+#include "rule/filter.h"
+#include "rule/members.h"
+#include "rule/target_tables.h"
+#include "rule/v3_edit.h"
+
+namespace tarn::rule {
+
+namespace {
+
+constexpr std::array kKinds = {AddressKind::Email, AddressKind::Ip};
+
+size_t kindIndex(AddressKind kind) { return kind == AddressKind::Email ? 0 : 1; }
+
+// Marks the feed positions of the addresses that the rule lists, as the add's duplicate scan
+// would find them.
+std::vector<bool> listedInRule(const SenderBatch& batch) {
+    std::vector<bool> listed(batch.feed.size());
+    if (batch.senders == nullptr) return listed;
+    for (const auto& group : *batch.senders)
+        for (const auto kind : kKinds) {
+            const auto* addresses = memberList(group, v3KeyOf(kind));
+            if (addresses == nullptr) continue;
+            for (const auto& item : *addresses) {
+                const auto* text = item.get_ptr<const std::string*>();
+                if (text == nullptr) continue;
+                if (const auto position = batch.lookup.find(kind, *text)) listed[*position] = true;
+            }
+        }
+    return listed;
+}
+
+void appendTo(json::Value& group, const std::string& key, const std::string& address) {
+    auto& addresses = group[key];
+    if (!addresses.is_array()) addresses = json::Value::array();
+    addresses.push_back(address);
+}
+
+}  // namespace
+
+// Runs of adds file each kind under one group: the group the first add of that kind chooses,
+// or the one it creates, which every later add of the kind chooses again. The sender list
+// neither grows nor moves while the addresses go in; created groups wait aside (at most one
+// per kind, so they never move either) and are appended in the order they were created.
+Result<bool> addToV3(const SenderBatch& batch, const std::string& desc, bool descFlag) {
+    auto listed = listedInRule(batch);
+    std::array<json::Value*, 2> target = {
+        chooseSenderGroup(batch.senders, v3KeyOf(AddressKind::Email), desc, descFlag),
+        chooseSenderGroup(batch.senders, v3KeyOf(AddressKind::Ip), desc, descFlag)};
+    std::vector<json::Value> created;
+    created.reserve(kKinds.size());
+    bool changed = false;
+    for (size_t n = 0; n < batch.feed.size(); ++n) {
+        const auto& address = batch.feed[n];
+        const size_t first = *batch.lookup.find(address.kind, address.text);
+        if (listed[first]) {
+            batch.outcomes[n] = EditOutcome::AlreadyPresent;
+            continue;
+        }
+        listed[first] = true;
+        batch.outcomes[n] = EditOutcome::Added;
+        changed = true;
+        const auto& key = v3KeyOf(address.kind);
+        auto*& group = target[kindIndex(address.kind)];
+        if (group != nullptr) {
+            appendTo(*group, key, address.text);
+        } else {
+            created.push_back(newSenderGroup(key, address.text, desc, descFlag));
+            group = &created.back();
+        }
+    }
+    if (created.empty()) return changed;
+    auto list = batch.senders != nullptr ? std::move(*batch.senders) : json::Value::array();
+    for (auto& group : created) list.push_back(std::move(group));
+    const auto stored = setSenderArray(batch.rule, std::move(list));
+    if (!stored) return std::unexpected(stored.error());
+    return true;
+}
+
+namespace {
+
+// One of a group's two address lists as the deletes meet it.
+struct ListFate {
+    json::Value* list = nullptr;  // null when the member is missing or not a list
+    bool empties = false;         // whether some delete of the feed leaves it empty
+    bool loses = false;           // whether a delete removes any of its items
+};
+
+// A list is left empty by the delete of its last remaining address, or, when it holds none to
+// begin with, by the first delete of its kind; never while it holds an item that no delete of
+// the feed removes. Which step that is does not matter (see settleGroup). Marks the feed
+// positions of the addresses it holds.
+ListFate fateOf(json::Value& group, AddressKind kind, const FeedLookup& lookup,
+                std::vector<bool>& found) {
+    ListFate fate{memberList(group, v3KeyOf(kind))};
+    if (fate.list == nullptr || !lookup.firstOf(kind)) return fate;
+    fate.empties = true;
+    for (const auto& item : *fate.list) {
+        const auto* text = item.get_ptr<const std::string*>();
+        const auto position = text != nullptr ? lookup.find(kind, *text) : std::nullopt;
+        if (!position) {
+            fate.empties = false;
+            continue;
+        }
+        found[*position] = true;
+        fate.loses = true;
+    }
+    return fate;
+}
+
+void filterList(const ListFate& fate, AddressKind kind, const FeedLookup& lookup) {
+    if (fate.list == nullptr || !fate.loses) return;
+    std::erase_if(fate.list->get_ref<json::Value::array_t&>(), [&](const json::Value& item) {
+        const auto* text = item.get_ptr<const std::string*>();
+        return text != nullptr && lookup.find(kind, *text).has_value();
+    });
+}
+
+// Whether the group stays after all the deletes. At the step that empties one of its lists the
+// group goes, unless its other list still holds an item then: the emptied member goes instead,
+// and the group goes when a later step empties the other list too. So a group whose lists
+// both empty goes, whichever empties first; a group with one list that empties goes unless
+// its other list, which no delete empties, holds an item; a list that never empties keeps its
+// group, filtered.
+bool settleGroup(json::Value& group, const FeedLookup& lookup, std::vector<bool>& found,
+                 bool& changed) {
+    auto email = fateOf(group, AddressKind::Email, lookup, found);
+    auto ip = fateOf(group, AddressKind::Ip, lookup, found);
+    changed = changed || email.loses || ip.loses;
+    if (email.empties || ip.empties) {
+        changed = true;
+        if (email.empties && ip.empties) return false;
+        auto& emptied = email.empties ? email : ip;
+        const auto& other = email.empties ? ip : email;
+        if (other.list == nullptr || other.list->empty()) return false;
+        group.erase(v3KeyOf(email.empties ? AddressKind::Email : AddressKind::Ip));
+        emptied.list = nullptr;
+    }
+    filterList(email, AddressKind::Email, lookup);
+    filterList(ip, AddressKind::Ip, lookup);
+    return true;
+}
+
+}  // namespace
+
+Result<bool> deleteFromV3(const SenderBatch& batch) {
+    std::vector<bool> found(batch.feed.size());
+    bool changed = batch.senders == nullptr;
+    auto kept = keptSenders(batch.senders, [&](json::Value& element) {
+        return settleGroup(element, batch.lookup, found, changed);
+    });
+    settleDeleteOutcomes(batch, found);
+    const auto stored = setSenderArray(batch.rule, std::move(kept));
+    if (!stored) return std::unexpected(stored.error());
+    return changed;
+}
+
+}  // namespace tarn::rule

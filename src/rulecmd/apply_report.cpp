@@ -1,0 +1,81 @@
+#include "rulecmd/apply_report.h"
+
+#include <algorithm>
+#include <array>
+
+#include "rulecmd/text_columns.h"
+
+namespace tarn::rulecmd {
+
+namespace {
+
+using rule::EditOutcome;
+
+const char* outcomeWord(EditOutcome outcome, bool dryRun) {
+    switch (outcome) {
+        case EditOutcome::Added:
+            return dryRun ? "будет добавлен" : "добавлен";
+        case EditOutcome::AlreadyPresent:
+            return "уже есть";
+        case EditOutcome::Deleted:
+            return dryRun ? "будет удалён" : "удалён";
+        case EditOutcome::NotFound:
+            break;
+    }
+    return "не найден";
+}
+
+std::string countsText(const ApplyReport& report) {
+    const auto changed =
+        static_cast<size_t>(std::ranges::count_if(report.outcomes, rule::changesRule));
+    const auto unchanged = std::to_string(report.outcomes.size() - changed);
+    const bool add = report.action == rule::EditAction::Add;
+    std::string text = "итого: ";
+    if (report.dryRun)
+        text += add ? "будет добавлено " : "будет удалено ";
+    else
+        text += add ? "добавлено " : "удалено ";
+    text += std::to_string(changed);
+    text += add ? (report.dryRun ? ", уже есть " : ", уже были ") : ", не найдено ";
+    return text + unchanged;
+}
+
+std::string saveText(const ApplyReport& report) {
+    if (report.dryRun) return "; пробный запуск, правило не сохранено";
+    if (!report.saved) return "; правило не менялось и не сохранено";
+    if (report.attempts > 1)
+        return "; правило сохранено (сохранений: " + std::to_string(report.attempts) + ")";
+    return "; правило сохранено";
+}
+
+}  // namespace
+
+void writeApplyReport(std::ostream& out, const ApplyReport& report) {
+    size_t width = 0;
+    for (const auto outcome : report.outcomes)
+        width = std::max(width, displayWidth(outcomeWord(outcome, report.dryRun)));
+    for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
+        out << padRight(outcomeWord(report.outcomes[n], report.dryRun), width) << "  "
+            << shownText(report.feed[n].text) << '\n';
+    out << countsText(report) << saveText(report) << '\n';
+}
+
+void writeApplyJson(std::ostream& out, const ApplyReport& report) {
+    auto changed = json::Value::array();
+    auto unchanged = json::Value::array();
+    for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
+        (rule::changesRule(report.outcomes[n]) ? changed : unchanged)
+            .push_back(report.feed[n].text);
+    json::Value line = json::Value::object();
+    line["action"] = rule::actionText(report.action);
+    line["answer"] = report.answer != nullptr ? *report.answer : json::Value();
+    line["attempts"] = report.attempts;
+    line["changed"] = std::move(changed);
+    line["id"] = report.id;
+    line["layout"] = report.layout;
+    line["saved"] = report.saved;
+    line["unchanged"] = std::move(unchanged);
+    out << json::write(line) << '\n';
+}
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "json/json.h"
+#include "rule/address.h"
+#include "rule/batch_edit.h"
+
+namespace tarn::rulecmd {
+
+// What an `apply` run did, for its report.
+struct ApplyReport {
+    rule::EditAction action = rule::EditAction::Add;
+    int64_t id = 0;
+    std::string layout;                           // "v3" or "legacy"
+    std::span<const rule::Address> feed;          // in feed order
+    std::span<const rule::EditOutcome> outcomes;  // one per feed address
+    bool dryRun = false;                          // the outcomes say what a save would change
+    bool saved = false;
+    int attempts = 0;                     // saves made
+    const json::Value* answer = nullptr;  // the gateway's answer to the last save, if any
+};
+
+// One line per address with its outcome, then a summary line.
+void writeApplyReport(std::ostream& out, const ApplyReport& report);
+
+// One line of JSON, written by the tool's writer (so its members in byte order): "action",
+// "answer" (null when nothing was saved), "attempts", "changed" and "unchanged" (the addresses
+// by outcome, in feed order), "id", "layout", "saved".
+void writeApplyJson(std::ostream& out, const ApplyReport& report);
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,141 @@
+#include "rulecmd/feed.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "common/quote.h"
+#include "common/utf8.h"
+#include "rule/ip_network.h"
+
+namespace tarn::rulecmd {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+// How much of an invalid line its message shows.
+constexpr size_t kShownLineBytes = 80;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+size_t lineCount(std::string_view text) {
+    const auto feeds = static_cast<size_t>(std::ranges::count(text, '\n'));
+    return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// Characters that show as nothing or as a blank, which copying from a web page or a document
+// brings in unseen.
+bool isInvisible(char32_t c) {
+    return c == 0xa0 || c == 0xad || (c >= 0x200b && c <= 0x200f) || c == 0x2028 || c == 0x2029 ||
+           c == 0x2060 || c == 0xfeff;
+}
+
+// Why the text cannot be an address of any kind, or nothing when it may be one.
+std::optional<std::string> badCharacters(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        const auto rune = decodeUtf8(text, pos);
+        if (!rune.valid) return "не UTF-8";
+        if (rune.codepoint < 0x20 || (rune.codepoint >= 0x7f && rune.codepoint < 0xa0))
+            return "управляющий символ внутри адреса";
+        if (rune.codepoint == ' ') return "пробел внутри адреса";
+        if (isInvisible(rune.codepoint)) return "невидимый символ внутри адреса";
+        pos += rune.length;
+    }
+    return std::nullopt;
+}
+
+// The kind of the address, or why the line is none.
+Result<rule::AddressKind> classify(std::string_view text) {
+    if (auto bad = badCharacters(text)) return makeError(std::move(*bad));
+    if (text.find('@') != std::string_view::npos) return rule::AddressKind::Email;
+    if (rule::parseIpNetwork(text)) return rule::AddressKind::Ip;
+    const auto slash = text.find('/');
+    if (slash != std::string_view::npos && rule::parseIpNetwork(text.substr(0, slash)))
+        return makeError("неверная длина префикса");
+    return makeError("не адрес e-mail и не IP-адрес");
+}
+
+// The start of a long line, cut where a character begins.
+std::string_view shownPart(std::string_view line) {
+    if (line.size() <= kShownLineBytes) return line;
+    size_t end = kShownLineBytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xc0) == 0x80) --end;
+    return line.substr(0, end);
+}
+
+class InvalidLines {
+  public:
+    void add(size_t number, std::string_view line, const std::string& reason) {
+        if (count_++ >= kMaxNamedInvalidLines) return;
+        if (!text_.empty()) text_ += '\n';
+        const auto shown = shownPart(line);
+        text_ += "строка " + std::to_string(number) + ": " + reason + ": " + quote(shown);
+        if (shown.size() < line.size()) text_ += "…";
+    }
+
+    bool empty() const { return count_ == 0; }
+
+    Error error() const {
+        std::string message =
+            "в списке адресов неверные строки (" + std::to_string(count_) + "):\n" + text_;
+        if (count_ > kMaxNamedInvalidLines)
+            message += "\nи ещё неверных строк: " + std::to_string(count_ - kMaxNamedInvalidLines);
+        return Error{std::move(message)};
+    }
+
+  private:
+    size_t count_ = 0;
+    std::string text_;
+};
+
+}  // namespace
+
+Result<Feed> readFeed(std::string_view text) {
+    if (text.size() > kMaxFeedBytes)
+        return makeError("список адресов больше " + std::to_string(kMaxFeedBytes / (1024 * 1024)) +
+                         " МиБ");
+    if (lineCount(text) > kMaxFeedLines)
+        return makeError("в списке адресов больше " + std::to_string(kMaxFeedLines) + " строк");
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the
+    // first address.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    Feed feed;
+    InvalidLines invalid;
+    std::unordered_set<std::string_view> seen;
+    size_t number = 0;
+    for (size_t start = 0; start < text.size(); ++number) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        const auto raw = text.substr(start, end - start);
+        start = end + 1;
+        const auto line = trimmed(raw);
+        if (line.empty() || line.front() == '#') continue;
+        if (raw.size() > kMaxFeedLineBytes) {
+            invalid.add(number + 1, line,
+                        "строка длиннее " + std::to_string(kMaxFeedLineBytes) + " байт");
+            continue;
+        }
+        const auto kind = classify(line);
+        if (!kind) {
+            invalid.add(number + 1, line, kind.error().message);
+            continue;
+        }
+        if (!seen.insert(line).second) {
+            ++feed.repeats;
+            continue;
+        }
+        feed.addresses.push_back({*kind, std::string(line)});
+    }
+    if (!invalid.empty()) return std::unexpected(invalid.error());
+    return feed;
+}
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,59 @@
+// What restoring one rule over another changes in the sender list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+#include "rule/sender_diff.h"
+
+namespace {
+
+using tarn::rule::Address;
+using tarn::rule::AddressKind;
+
+tarn::json::Value rule(const std::string& text) {
+    auto value = tarn::json::read(text);
+    if (!value) ADD_FAILURE() << text;
+    return value ? std::move(*value) : tarn::json::Value();
+}
+
+TEST(SenderDifference, AddressesAndGroupsBothWays) {
+    // The backup before a delete dropped the empty group "old" and the address p@q.
+    const auto backup = rule(R"({"belongingCriteria":{"sender":[
+        {"d":"spam","m":["p@q","r@s"],"i":["1.1.1.1"]},{"d":"old","m":[]},{"d":"old","i":["2.2.2.2"]},
+        {"m":["r@s"]},{"d":"carried"}]}})");
+    const auto current = rule(R"({"belongingCriteria":{"sender":[
+        {"d":"spam","m":["r@s","t@u"],"i":["1.1.1.1"]},{"d":"old","i":["2.2.2.2"]},{"m":["r@s"]},
+        {"d":"new","i":["p@q"]}]}})");
+    const auto difference = tarn::rule::senderDifference(current, backup);
+    EXPECT_EQ(difference.addressesBack, (std::vector<Address>{{AddressKind::Email, "p@q"}}));
+    EXPECT_EQ(difference.addressesGone,
+              (std::vector<Address>{{AddressKind::Email, "t@u"}, {AddressKind::Ip, "p@q"}}));
+    EXPECT_EQ(difference.groupsBack, (std::vector<std::string>{"old"}));
+    EXPECT_EQ(difference.groupsGone, (std::vector<std::string>{"new"}));
+    EXPECT_FALSE(difference.empty());
+}
+
+TEST(SenderDifference, EachRuleReadByItsOwnLayout) {
+    const auto legacyRule = rule(R"({"belongingCriteria":{"recipient":[{"type":"CIDR"}],"sender":[
+        {"type":"EMailMask","value":"a@b"},{"type":"CIDR","value":"1.1.1.1"},
+        {"type":"Other","value":"x"},{"type":"CIDR","value":5}]}})");
+    const auto v3Rule = rule(R"({"belongingCriteria":{"sender":[{"d":"g","m":["a@b"]}]}})");
+    const auto difference = tarn::rule::senderDifference(v3Rule, legacyRule);
+    EXPECT_EQ(difference.addressesBack, (std::vector<Address>{{AddressKind::Ip, "1.1.1.1"}}));
+    EXPECT_TRUE(difference.addressesGone.empty());
+    EXPECT_TRUE(difference.groupsBack.empty());
+    EXPECT_EQ(difference.groupsGone, (std::vector<std::string>{"g"}));
+}
+
+TEST(SenderDifference, SameSendersInAnotherOrderIsNoDifference) {
+    const auto a =
+        rule(R"({"belongingCriteria":{"sender":[{"d":"x","m":["a@b","c@d"]},{"d":"y"}]}})");
+    const auto b = rule(
+        R"({"name":"n","belongingCriteria":{"sender":[{"d":"y"},{"d":"x","m":["c@d","a@b","a@b"]}]}})");
+    EXPECT_TRUE(tarn::rule::senderDifference(a, b).empty());
+    EXPECT_TRUE(tarn::rule::senderDifference(rule("null"), rule("{}")).empty());
+}
+
+}  // namespace
