@@ -150,8 +150,11 @@ Status KerberosClient::login() {
 }
 
 Error KerberosClient::loginError(krb5_error_code code, krb5_init_creds_context request) {
+    // Without the KDC's last reply the library's code alone tells the cause, so a failure to
+    // fetch that reply is not a failure of its own.
     krb5_error* reply = nullptr;
-    if (request != nullptr) krb5_init_creds_get_error(context_.get(), request, &reply);
+    if (request != nullptr && krb5_init_creds_get_error(context_.get(), request, &reply) != 0)
+        reply = nullptr;
     ErrorHandle kdcReply(reply, {context_.get()});
     // The last error the KDC sent is the cause only when it is the one that ended the exchange.
     if (reply != nullptr && protocolErrorNumber(code) == reply->error) {
@@ -177,8 +180,9 @@ Status KerberosClient::loginWhenExpired() {
 
 Result<CredsHandle> KerberosClient::serviceTicket(const std::string& serviceHost) {
     krb5_context context = context_.get();
-    const std::string realm = config_.hostRealm(serviceHost, realm_);
-    auto server = principal(realm, {"HTTP", serviceHost}, KRB5_NT_PRINCIPAL);
+    auto realm = config_.hostRealm(serviceHost, realm_);
+    if (!realm) return std::unexpected(realm.error());
+    auto server = principal(*realm, {"HTTP", serviceHost}, KRB5_NT_PRINCIPAL);
     if (!server) return std::unexpected(server.error());
 
     krb5_principal cached = nullptr;

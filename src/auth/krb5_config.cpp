@@ -9,8 +9,8 @@ extern "C" {
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/whole_file.h"
 #include "common/os_error.h"
+#include "common/whole_file.h"
 
 namespace tarn::auth {
 namespace {
@@ -71,13 +71,16 @@ Result<Krb5Config> loadKrb5Config(const std::string& path) {
     return loaded;
 }
 
-std::string Krb5Config::hostRealm(std::string_view host, const std::string& fallback) const {
+Result<std::string> Krb5Config::hostRealm(std::string_view host,
+                                          const std::string& fallback) const {
     std::string name(host);
     for (;;) {
+        // A missing section or entry is no error: the value is then null.
         char* realm = nullptr;
-        if (profile_get_string(profile_.get(), "domain_realm", name.c_str(), nullptr, nullptr,
-                               &realm) == 0 &&
-            realm != nullptr) {
+        const long code = profile_get_string(profile_.get(), "domain_realm", name.c_str(), nullptr,
+                                             nullptr, &realm);
+        if (code != 0) return makeError("[domain_realm] " + name + ": " + error_message(code));
+        if (realm != nullptr) {
             std::string found = realm;
             profile_release_string(realm);
             return found;

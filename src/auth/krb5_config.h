@@ -22,8 +22,9 @@ class Krb5Config {
     }
 
     // The realm of a service host from [domain_realm]: the host itself, then its parent domains
-    // as ".domain" entries, longest first; `fallback` when nothing matches.
-    std::string hostRealm(std::string_view host, const std::string& fallback) const;
+    // as ".domain" entries, longest first; `fallback` when nothing matches. Fails only when the
+    // profile reader does.
+    Result<std::string> hostRealm(std::string_view host, const std::string& fallback) const;
 
   private:
     friend Result<Krb5Config> loadKrb5Config(const std::string& path);

@@ -1,12 +1,12 @@
 #include "auth/ntlm_crypto.h"
 
-#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include "auth/md4.h"
 #include "auth/ntlm_text.h"
+#include "common/openssl_error.h"
 
 namespace tarn::auth {
 
@@ -16,8 +16,8 @@ Result<std::string> hmacMd5(std::string_view key, std::string_view data) {
     if (HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
              reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest,
              &length) == nullptr) {
-        ERR_clear_error();
-        return makeError("HMAC-MD5 is not available from OpenSSL");
+        return std::unexpected(
+            wrap("HMAC-MD5 is not available from OpenSSL: ", opensslError("HMAC")));
     }
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
@@ -31,8 +31,8 @@ Result<std::string> ntowfV2(std::string_view password, std::string_view user,
 Result<std::string> randomBytes(size_t count) {
     std::string bytes(count, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1) {
-        ERR_clear_error();
-        return makeError("no random bytes for the NTLM client challenge");
+        return std::unexpected(
+            wrap("no random bytes for the NTLM client challenge: ", opensslError("RAND_bytes")));
     }
     return bytes;
 }

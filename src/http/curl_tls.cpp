@@ -4,41 +4,65 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <memory>
+
+#include "common/openssl_error.h"
+#include "http/curl_option.h"
+
 namespace tarn::http {
 namespace {
 
-// Called by libcurl for every new connection: the connection trusts exactly the pool.
+struct StoreFree {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+
 // Every certificate of the pool is an anchor, also one that is not self-signed.
-CURLcode installPool(CURL*, void* sslContext, void* data) {
-    const auto& settings = *static_cast<const TlsSettings*>(data);
-    X509_STORE* store = X509_STORE_new();
-    if (store == nullptr) return CURLE_OUT_OF_MEMORY;
+Result<std::unique_ptr<X509_STORE, StoreFree>> poolStore(const TlsSettings& settings) {
+    std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+    if (!store) return std::unexpected(opensslError("X509_STORE_new"));
     for (const auto& cert : settings.parsedCertificates) {
-        if (X509_STORE_add_cert(store, cert.get()) != 1) {
-            X509_STORE_free(store);
-            return CURLE_SSL_CACERT_BADFILE;
-        }
+        if (X509_STORE_add_cert(store.get(), cert.get()) != 1)
+            return std::unexpected(opensslError("X509_STORE_add_cert"));
     }
-    X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
-    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    if (X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN) != 1)
+        return std::unexpected(opensslError("X509_STORE_set_flags"));
+    return store;
+}
+
+// Called by libcurl for every new connection: the connection trusts exactly the pool.
+CURLcode installPool(CURL*, void* sslContext, void* data) {
+    auto& hook = *static_cast<TlsHook*>(data);
+    auto store = poolStore(hook.settings);
+    if (!store) {
+        hook.failure =
+            "не удалось собрать хранилище сертификатов --cacert: " + store.error().message;
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store->release());
     return CURLE_OK;
 }
 
 }  // namespace
 
-Status applyTlsSettings(CURL* curl, const TlsSettings& settings) {
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                         static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
-    const bool verify = settings.verify != TlsSettings::Verify::nothing;
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-    if (settings.verify != TlsSettings::Verify::pool) return {};
-    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, installPool) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &settings) != CURLE_OK) {
-        return makeError("libcurl не умеет проверять сертификат по файлу --cacert");
+Status applyTlsSettings(CURL* curl, TlsHook& hook) {
+    const bool verify = hook.settings.verify != TlsSettings::Verify::nothing;
+    const CurlOption checks[] = {
+        {CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                                 static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3)},
+        {CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L},
+        {CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L},
+    };
+    if (auto set = setOptions(curl, checks); !set) return set;
+    if (hook.settings.verify != TlsSettings::Verify::pool) return {};
+    const CurlOption pool[] = {
+        {CURLOPT_CAINFO, static_cast<const char*>(nullptr)},
+        {CURLOPT_CAPATH, static_cast<const char*>(nullptr)},
+        {CURLOPT_SSL_CTX_FUNCTION, installPool},
+        {CURLOPT_SSL_CTX_DATA, static_cast<void*>(&hook)},
+    };
+    if (auto set = setOptions(curl, pool); !set) {
+        return std::unexpected(
+            wrap("libcurl не умеет проверять сертификат по файлу --cacert: ", set.error()));
     }
     return {};
 }

@@ -2,13 +2,22 @@
 
 #include <curl/curl.h>
 
+#include <string>
+
 #include "common/result.h"
 #include "http/tls_config.h"
 
 namespace tarn::http {
 
-// Sets the TLS options of `curl` for `settings`, which must outlive the handle's transfers.
-// Fails when this libcurl cannot take a root pool of its own, rather than trusting others.
-Status applyTlsSettings(CURL* curl, const TlsSettings& settings);
+// What a new connection's TLS set-up reads, and why it failed when it did: libcurl reports a
+// failed set-up only by a code of its own. It must outlive the handle's transfers.
+struct TlsHook {
+    const TlsSettings& settings;
+    std::string failure;
+};
+
+// Sets the TLS options of `curl` for `hook.settings`. Fails when this libcurl refuses one of
+// them, for one when it cannot take a root pool of its own, rather than trusting others.
+Status applyTlsSettings(CURL* curl, TlsHook& hook);
 
 }  // namespace tarn::http

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/terminal_text.h"
+#include "http/curl_option.h"
 #include "http/curl_tls.h"
 #include "http/gzip_decoder.h"
 #include "http/request_check.h"
@@ -19,9 +20,11 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The state of one exchange, shared with libcurl's callbacks.
 struct Exchange {
-    Exchange(const TransportLimits& l, bool gzipAsked) : limits(l), askedGzip(gzipAsked) {}
+    Exchange(const TransportLimits& l, const TlsSettings& settings, bool gzipAsked)
+        : limits(l), tls{settings, {}}, askedGzip(gzipAsked) {}
 
     const TransportLimits& limits;
+    TlsHook tls;
     bool askedGzip;
     Response response;
     std::vector<Header> headers;  // of the latest header block
@@ -33,6 +36,7 @@ struct Exchange {
     std::string stopReason;  // why a callback ended the transfer
     SteadyClock::time_point lastProgress = SteadyClock::now();
     curl_off_t lastSeen = 0;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 std::string_view trimBlanks(std::string_view s) {
@@ -153,57 +157,69 @@ Result<HeaderList> headerList(const Request& request, bool askGzip) {
     return list;
 }
 
-void setMethodAndBody(CURL* curl, const Request& request) {
+Status setBody(CURL* curl, std::string_view body) {
+    if (auto set = setOption(curl, CURLOPT_POST, 1L); !set) return set;
+    const auto size = static_cast<curl_off_t>(body.size());
+    if (auto set = setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, size); !set) return set;
+    return setOption(curl, CURLOPT_POSTFIELDS, body.data());
+}
+
+Status setMethodAndBody(CURL* curl, const Request& request) {
     const std::string method = request.method.empty() ? "GET" : request.method;
     std::optional<std::string_view> body = request.body;
     // Servers expect a length on these methods even without a body.
     if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) body = "";
-    if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else if (body) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-    } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    }
-    if (method != "GET" && method != "HEAD" && !(method == "POST" && body)) {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
+    const Status set = method == "HEAD" ? setOption(curl, CURLOPT_NOBODY, 1L)
+                       : body           ? setBody(curl, *body)
+                                        : setOption(curl, CURLOPT_HTTPGET, 1L);
+    if (!set) return set;
+    // libcurl keeps its own copy of the text.
+    if (method != "GET" && method != "HEAD" && !(method == "POST" && body))
+        return setOption(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    return {};
 }
 
 // The gateway is reached over https only: libcurl is told so as well (also for redirects,
 // which it never follows here), and a handle that cannot be held to it sends nothing.
 Status restrictToHttps(CURL* curl) {
-    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") != CURLE_OK) {
-        return makeError("libcurl не позволяет ограничить протоколы одним https");
+    const CurlOption options[] = {
+        {CURLOPT_PROTOCOLS_STR, "https"},
+        {CURLOPT_REDIR_PROTOCOLS_STR, "https"},
+    };
+    if (auto set = setOptions(curl, options); !set) {
+        return std::unexpected(
+            wrap("libcurl не позволяет ограничить протоколы одним https: ", set.error()));
     }
     return {};
 }
 
-void setConnectionOptions(CURL* curl, const TransportLimits& limits) {
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                     static_cast<long>(limits.connectTimeout.count()));
+Status setConnectionOptions(CURL* curl, const TransportLimits& limits) {
+    const CurlOption options[] = {
+        {CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)},
+        {CURLOPT_SSL_ENABLE_ALPN, 0L},
+        {CURLOPT_PROXY, ""},
+        {CURLOPT_NOPROXY, "*"},
+        {CURLOPT_FOLLOWLOCATION, 0L},
+        {CURLOPT_HTTP_CONTENT_DECODING, 0L},
+        {CURLOPT_PATH_AS_IS, 1L},
+        {CURLOPT_DISALLOW_USERNAME_IN_URL, 1L},
+        {CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeout.count())},
+    };
+    return setOptions(curl, options);
 }
 
-void setCallbacks(CURL* curl, Exchange& ex, char* errorBuffer) {
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ex);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
+Status setCallbacks(CURL* curl, Exchange& ex) {
+    const CurlOption options[] = {
+        {CURLOPT_ERRORBUFFER, static_cast<void*>(ex.errorBuffer)},
+        {CURLOPT_HEADERFUNCTION, onHeader},
+        {CURLOPT_HEADERDATA, static_cast<void*>(&ex)},
+        {CURLOPT_WRITEFUNCTION, onBody},
+        {CURLOPT_WRITEDATA, static_cast<void*>(&ex)},
+        {CURLOPT_NOPROGRESS, 0L},
+        {CURLOPT_XFERINFOFUNCTION, onProgress},
+        {CURLOPT_XFERINFODATA, static_cast<void*>(&ex)},
+    };
+    return setOptions(curl, options);
 }
 
 // The answer's headers; an unpacked body loses those that described the packed form.
@@ -224,12 +240,55 @@ struct ResetOnExit {
     ~ResetOnExit() { curl_easy_reset(curl); }
 };
 
+// Every option of one exchange; the first that libcurl refuses stops it before anything is sent.
+Status configure(CURL* curl, const Request& request, const std::string& target, curl_slist* headers,
+                 Exchange& ex) {
+    if (auto set = restrictToHttps(curl); !set) return set;
+    if (auto set = setOption(curl, CURLOPT_URL, target.c_str()); !set) return set;
+    if (auto set = setConnectionOptions(curl, ex.limits); !set) return set;
+    if (auto set = applyTlsSettings(curl, ex.tls); !set) return set;
+    if (auto set = setMethodAndBody(curl, request); !set) return set;
+    if (auto set = setOption(curl, CURLOPT_HTTPHEADER, headers); !set) return set;
+    return setCallbacks(curl, ex);
+}
+
+// Why a transfer failed: our own callbacks' reasons first, since libcurl only knows that they
+// stopped it.
+Error transferError(CURLcode code, const Exchange& ex) {
+    if (!ex.stopReason.empty()) return Error{ex.stopReason};
+    if (!ex.tls.failure.empty()) return Error{ex.tls.failure};
+    // libcurl gives up on a header line longer than its fixed bound and calls that running out
+    // of memory.
+    if (code == CURLE_OUT_OF_MEMORY && !ex.bodyStarted)
+        return Error{"строка заголовка ответа сервера длиннее " + sizeText(CURL_MAX_HTTP_HEADER)};
+    // libcurl's text can quote the gateway: a certificate's subject name, for one.
+    return Error{
+        terminalSafe(ex.errorBuffer[0] != '\0' ? ex.errorBuffer : curl_easy_strerror(code))};
+}
+
+// libcurl's global state is set up once per process, and its outcome kept for every handle.
+Status initialiseLibcurl() {
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK)
+        return makeError(std::string("curl_global_init: ") + curl_easy_strerror(code));
+    return {};
+}
+
+Status openHandle(CURL*& curl) {
+    if (auto ready = initialiseLibcurl(); !ready) return ready;
+    curl = curl_easy_init();
+    if (curl == nullptr) return makeError("curl_easy_init: libcurl не выдал handle");
+    return {};
+}
+
 }  // namespace
 
+// A handle that cannot be had fails every exchange with the reason, the way the transport's
+// other set-up failures are reported.
 CurlTransport::CurlTransport(TlsSettings tls, TransportLimits limits)
     : curl_(nullptr), tls_(std::move(tls)), limits_(limits) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (initialised) curl_ = curl_easy_init();
+    if (auto opened = openHandle(curl_); !opened)
+        ready_ = std::unexpected(wrap("не удалось подготовить libcurl: ", opened.error()));
 }
 
 CurlTransport::~CurlTransport() {
@@ -241,7 +300,7 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
     if (!url) return std::unexpected(url.error());
     if (url->scheme != "https") return makeError("plain http refused: only https is used");
     if (auto ok = checkRequest(request); !ok) return std::unexpected(ok.error());
-    if (curl_ == nullptr) return makeError("не удалось подготовить libcurl");
+    if (!ready_) return std::unexpected(ready_.error());
 
     // Like common HTTP clients, ask for gzip only when the caller did not choose an encoding.
     const bool askGzip = !request.headers.has("Accept-Encoding") && !request.headers.has("Range") &&
@@ -249,36 +308,23 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
     auto headers = headerList(request, askGzip);
     if (!headers) return std::unexpected(headers.error());
 
-    Exchange ex(limits_, askGzip);
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Exchange ex(limits_, tls_, askGzip);
     // The reset keeps the open connection and the TLS session cache and clears every option,
     // so each exchange starts from a clean handle and leaves none pointing at its state.
     ResetOnExit resetOnExit{curl_};
     const std::string target = url->text();
-    if (auto ok = restrictToHttps(curl_); !ok) return std::unexpected(ok.error());
-    curl_easy_setopt(curl_, CURLOPT_URL, target.c_str());
-    setConnectionOptions(curl_, limits_);
-    if (auto ok = applyTlsSettings(curl_, tls_); !ok) return std::unexpected(ok.error());
-    setMethodAndBody(curl_, request);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers->get());
-    setCallbacks(curl_, ex, errorBuffer);
+    if (auto ok = configure(curl_, request, target, headers->get(), ex); !ok)
+        return std::unexpected(ok.error());
 
-    CURLcode code = curl_easy_perform(curl_);
-    if (code != CURLE_OK) {
-        if (!ex.stopReason.empty()) return makeError(ex.stopReason);
-        // libcurl gives up on a header line longer than its fixed bound and calls that
-        // running out of memory.
-        if (code == CURLE_OUT_OF_MEMORY && !ex.bodyStarted) {
-            return makeError("строка заголовка ответа сервера длиннее " +
-                             sizeText(CURL_MAX_HTTP_HEADER));
-        }
-        // libcurl's text can quote the gateway: a certificate's subject name, for one.
-        return makeError(
-            terminalSafe(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code)));
-    }
+    if (CURLcode code = curl_easy_perform(curl_); code != CURLE_OK)
+        return std::unexpected(transferError(code, ex));
     if (auto ok = finishAnswer(ex); !ok) return std::unexpected(ok.error());
     long status = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (CURLcode code = curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        code != CURLE_OK) {
+        return makeError(std::string("curl_easy_getinfo(CURLINFO_RESPONSE_CODE): ") +
+                         curl_easy_strerror(code));
+    }
     ex.response.status = static_cast<int>(status);
     return std::move(ex.response);
 }

@@ -39,6 +39,7 @@ class CurlTransport : public Transport {
     CURL* curl_;
     TlsSettings tls_;
     TransportLimits limits_;
+    Status ready_;  // why the handle could not be had, when it could not
 };
 
 }  // namespace tarn::http

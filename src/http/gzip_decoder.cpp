@@ -11,15 +11,16 @@ constexpr int gzipWindowBits = 16 + MAX_WBITS;
 }  // namespace
 
 GzipDecoder::GzipDecoder(size_t maxOutputBytes) : maxOutputBytes_(maxOutputBytes) {
-    ready_ = inflateInit2(&stream_, gzipWindowBits) == Z_OK;
+    initCode_ = inflateInit2(&stream_, gzipWindowBits);
 }
 
 GzipDecoder::~GzipDecoder() {
-    if (ready_) inflateEnd(&stream_);
+    if (initCode_ == Z_OK) inflateEnd(&stream_);
 }
 
 Status GzipDecoder::feed(std::string_view input, std::string& out) {
-    if (!ready_) return makeError("не удалось начать распаковку gzip");
+    if (initCode_ != Z_OK)
+        return makeError(std::string("не удалось начать распаковку gzip: ") + zError(initCode_));
     constexpr size_t maxPiece = 1u << 30;  // what zlib's 32-bit counters take at once
     for (size_t at = 0; at < input.size(); at += maxPiece) {
         if (auto ok = inflatePiece(input.substr(at, maxPiece), out); !ok) return ok;
@@ -29,7 +30,7 @@ Status GzipDecoder::feed(std::string_view input, std::string& out) {
 
 Status GzipDecoder::inflatePiece(std::string_view input, std::string& out) {
     if (memberEnded_) {
-        inflateReset(&stream_);
+        if (auto ok = nextMember(); !ok) return ok;
         memberEnded_ = false;
     }
     started_ = true;
@@ -51,7 +52,7 @@ Status GzipDecoder::inflatePiece(std::string_view input, std::string& out) {
                 memberEnded_ = true;
                 return {};
             }
-            inflateReset(&stream_);
+            if (auto ok = nextMember(); !ok) return ok;
             continue;
         }
         if (result != Z_OK && result != Z_BUF_ERROR) {
@@ -61,6 +62,12 @@ Status GzipDecoder::inflatePiece(std::string_view input, std::string& out) {
         // Room for output was left over: zlib has taken all it can and waits for more input.
         if (stream_.avail_out != 0) return {};
     }
+}
+
+Status GzipDecoder::nextMember() {
+    if (int code = inflateReset(&stream_); code != Z_OK)
+        return makeError(std::string("не удалось продолжить распаковку gzip: ") + zError(code));
+    return {};
 }
 
 Status GzipDecoder::finish() const {

@@ -26,9 +26,11 @@ class GzipDecoder {
 
   private:
     Status inflatePiece(std::string_view input, std::string& out);
+    // Readies the stream for the gzip member that follows the one just ended.
+    Status nextMember();
 
     z_stream stream_{};
-    bool ready_ = false;
+    int initCode_ = Z_OK;  // of inflateInit2
     bool started_ = false;
     bool memberEnded_ = false;
     size_t maxOutputBytes_;

@@ -39,7 +39,28 @@ TEST(Krb5Config, MapsServiceHostsToRealms) {
         {"localhost", "FALLBACK"},
         {"x.example.org", "FALLBACK"},
     };
-    for (const auto& c : cases) EXPECT_EQ(config->hostRealm(c.host, "FALLBACK"), c.realm) << c.host;
+    for (const auto& c : cases) {
+        auto realm = config->hostRealm(c.host, "FALLBACK");
+        ASSERT_TRUE(realm) << c.host << ": " << realm.error().message;
+        EXPECT_EQ(*realm, c.realm) << c.host;
+    }
+}
+
+// The profile reader reports a missing section or a name that holds a subsection rather than a
+// value; neither is a failure, only a host without a realm of its own.
+TEST(Krb5Config, HostsWithoutAnEntryGetTheFallback) {
+    ScratchDir dir;
+    const std::pair<std::string, std::string> files[] = {
+        {"no section", "[libdefaults]\n    default_realm = TARN.TEST\n"},
+        {"subsection", "[domain_realm]\n    gw.example.com = {\n        x = y\n    }\n"},
+    };
+    for (const auto& [name, text] : files) {
+        auto config = loadKrb5Config(dir.write(name + ".conf", text));
+        ASSERT_TRUE(config) << name << ": " << config.error().message;
+        auto realm = config->hostRealm("gw.example.com", "FALLBACK");
+        ASSERT_TRUE(realm) << name << ": " << realm.error().message;
+        EXPECT_EQ(*realm, "FALLBACK") << name;
+    }
 }
 
 TEST(Krb5Config, RefusesFilesItCannotUse) {

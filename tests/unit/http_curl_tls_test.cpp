@@ -77,6 +77,22 @@ TEST_F(TlsTransportTest, NameMismatchQuotesTheCertificateNameInert) {
     EXPECT_EQ(answer.error().message.find_first_of("\x1b\r"), std::string::npos);
 }
 
+// A trust store that OpenSSL refuses to build ends the connection with OpenSSL's side of the
+// story, not with libcurl's word that some set-up step failed.
+TEST_F(TlsTransportTest, PoolThatCannotBeBuiltIsReportedWithItsCause) {
+    LoopbackServer server({{httpAnswer(200, {}, "secret")}},
+                          tarn::test::makeServerContext(gateway.certPath, gateway.keyPath));
+    TlsSettings refused = settings(gateway.certPath, false);
+    refused.parsedCertificates.push_back(nullptr);  // X509_STORE_add_cert takes no null
+    CurlTransport transport(refused);
+    auto answer = transport.roundTrip(get(server.url("/", "localhost")));
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().message.starts_with(
+        "не удалось собрать хранилище сертификатов --cacert: X509_STORE_add_cert: "))
+        << answer.error().message;
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(TlsTransportTest, OneHandshakeServesEveryRequest) {
     LoopbackServer server(
         {{httpAnswer(200, {}, "1")}, {httpAnswer(200, {}, "2")}, {httpAnswer(200, {}, "3")}},

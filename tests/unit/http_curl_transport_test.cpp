@@ -259,6 +259,24 @@ TEST(CurlTransport, RefusesRequestsThatCannotGoOnTheWire) {
     EXPECT_EQ(plain.connections(), 0);
 }
 
+// An option that libcurl refuses stops the exchange before anything is sent, named in the
+// error that the client reports for the request.
+TEST(CurlTransport, RefusedOptionIsNamedAndNothingIsSent) {
+    LoopbackServer server({{httpAnswer(200, {}, "")}}, makeLoopbackContext());
+    TransportLimits limits;
+    limits.connectTimeout = std::chrono::seconds(-1);
+    CurlTransport transport(anyCertificate(), limits);
+    CookieJar jar;
+    Client client(transport, jar);
+    const std::string url = server.url("/web/api/get-auth-info");
+    auto answer = client.send(get(url));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, "Get \"" + url +
+                                          "\": curl_easy_setopt(CURLOPT_CONNECTTIMEOUT): " +
+                                          curl_easy_strerror(CURLE_BAD_FUNCTION_ARGUMENT));
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST(CurlTransport, UnreachableHostFailsThroughTheClientWithItsAddress) {
     int port;
     {
