@@ -96,8 +96,11 @@ Request& Request::operator=(Request&& other) noexcept {
 
 Request::~Request() { wipeBody(); }
 
+// Only the text: a body is built by appending and never shrinks to leave secrets past its end,
+// and the spare capacity of a large one was never touched, so wiping it would only bring its
+// pages into memory.
 void Request::wipeBody() noexcept {
-    if (body) wipeString(*body);
+    if (body) wipeBytes(body->data(), body->size());
 }
 
 // Without get(), whose copy of the value would not be wiped.
