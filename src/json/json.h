@@ -17,16 +17,15 @@ using Value = nlohmann::json;
 inline constexpr size_t kMaxDepth = 10000;
 
 // What one document may hold, so that no answer within the transport's 256 MiB body bound
-// makes a tree of more than about 1 GiB. Peak memory of read() per value, measured on this
-// tree (nlohmann::json, std::map objects, g++ 12, glibc malloc) with 2 million values each:
-//   {"":{"":{...}}} nested members  160 B    [{},{},...]  96 B     [[],[],...]  64 B
-//   {"0":0,"1":0,...} members        96 B    ["",...]     80 B     [0,0,...]    34 B
-//   [[[0]]],... nested arrays        61 B    ["abcdefghijklmnop",...] 112 B (80 + the text)
-// Up to 64 input bytes per value came out unbounded: a 260 KB gzip of "0,0,..." took 6.5 GB.
-// Decoded text costs up to 3 bytes per byte while an escaped string grows by doubling (2.9
-// measured). So 4 million values take at most 610 MiB and 128 MiB of text at most 384 MiB.
-// A large real rule, 100,000 sender groups of 10 addresses (12.8 MB), is 1.3 million values
-// and 10 MB of text.
+// makes a tree of more than about 1 GiB; unbounded, a 260 KB gzip of "0,0,..." took 6.5 GB.
+// Peak memory that read() adds per value on this tree (nlohmann::json with std::map objects,
+// g++ 12, glibc malloc), 2 million values of each shape, from build/bench-json_memory:
+//   [{"":{"":...}},...] nested members 154 B (160 B at depth 1000)   [{},{},...] 96 B
+//   {"0":0,"1":0,...} members 96 B   ["",...] 80 B   [[],[],...] 64 B   [[[[0]]]],... 61 B
+//   [0,0,...] 36 B   ["abcdefghijklmnop",...] 112 B, that is 80 B and the text's block.
+// Decoded text takes up to 3 bytes per byte while an escaped string grows by doubling (2.9
+// measured). So 4 million values take at most 640 MB and 128 MiB of text at most 384 MiB.
+// A large real rule, 100,000 sender groups of 10 addresses (12.8 MB), is 1.3 million values.
 inline constexpr size_t kMaxValues = 4'000'000;
 inline constexpr size_t kMaxTextBytes = 128u << 20;  // of strings and member names together
 
