@@ -8,8 +8,9 @@ namespace tarn::http {
 namespace {
 
 // Called by libcurl for every new connection: the connection trusts exactly the pool.
-// Every certificate of the pool is an anchor, also one that is not self-signed.
-CURLcode installPool(CURL*, void* sslContext, void* data) {
+// Every certificate of the pool is an anchor, also one that is not self-signed. Nothing here
+// throws, as nothing may unwind through libcurl's C frames.
+CURLcode installPool(CURL*, void* sslContext, void* data) noexcept {
     const auto& settings = *static_cast<const TlsSettings*>(data);
     X509_STORE* store = X509_STORE_new();
     if (store == nullptr) return CURLE_OUT_OF_MEMORY;
