@@ -30,7 +30,7 @@ void checkTrimmed(const tarn::config::iniFile& ini) {
     for (const auto& [name, section] : ini) {
         if (name.empty() || !isTrimmed(name)) std::abort();
         for (const auto& [key, value] : section) {
-            if (!isTrimmed(key) || !isTrimmed(value)) std::abort();
+            if (!isTrimmed(key) || !isTrimmed(value.view())) std::abort();
         }
     }
 }

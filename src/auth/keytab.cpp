@@ -1,7 +1,5 @@
 #include "auth/keytab.h"
 
-#include <openssl/crypto.h>
-
 #include <bit>
 #include <optional>
 
@@ -131,9 +129,7 @@ Result<Keytab> parseKeytab(std::string_view data) {
 Result<Keytab> loadKeytab(const std::string& path) {
     auto data = readWholeFile(path);
     if (!data) return makeError(data.error().text(path));
-    auto keytab = parseKeytab(*data);
-    OPENSSL_cleanse(data->data(), data->size());
-    return keytab;
+    return parseKeytab(data->view());
 }
 
 }  // namespace tarn::auth

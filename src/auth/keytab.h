@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "auth/secret_bytes.h"
 #include "common/result.h"
+#include "common/secret_bytes.h"
 
 namespace tarn::auth {
 

@@ -59,7 +59,7 @@ Result<Krb5Config> loadKrb5Config(const std::string& path) {
     // say which path failed.
     auto text = readWholeFile(path);
     if (!text) return notOpened(path, text.error().reason);
-    if (hasV4Setting(*text)) return makeError("v4 configurations are not supported");
+    if (hasV4Setting(text->view())) return makeError("v4 configurations are not supported");
 
     const char* files[] = {path.c_str(), nullptr};
     profile_t profile = nullptr;

@@ -36,7 +36,7 @@ class LegacyMd4 {
 
 }  // namespace
 
-std::string md4(std::string_view data) {
+SecretBytes md4(std::string_view data) {
     static const LegacyMd4 legacy;
     if (legacy.md() == nullptr) return md4Portable(data);
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -45,7 +45,9 @@ std::string md4(std::string_view data) {
         ERR_clear_error();
         return md4Portable(data);
     }
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    SecretBytes hash(std::string_view(reinterpret_cast<const char*>(digest), length));
+    wipeBytes(digest, sizeof digest);
+    return hash;
 }
 
 }  // namespace tarn::auth

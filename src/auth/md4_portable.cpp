@@ -42,27 +42,29 @@ void compress(State& state, const Block& x) {
 
 }  // namespace
 
-std::string md4Portable(std::string_view data) {
-    std::string padded(data);
-    padded += '\x80';
-    while (padded.size() % 64 != 56) padded += '\0';
+SecretBytes md4Portable(std::string_view data) {
+    SecretBytes padded(data);
+    padded.push_back('\x80');
+    while (padded.size() % 64 != 56) padded.push_back('\0');
     const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
-    for (int i = 0; i < 8; ++i) padded += static_cast<char>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i) padded.push_back(static_cast<char>(bits >> (8 * i)));
 
     State state = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    Block block;
     for (size_t at = 0; at < padded.size(); at += 64) {
-        Block block;
         for (size_t i = 0; i < 16; ++i) {
             block[i] = 0;
             for (size_t j = 0; j < 4; ++j)
-                block[i] |= static_cast<uint32_t>(static_cast<uint8_t>(padded[at + 4 * i + j]))
-                            << (8 * j);
+                block[i] |= static_cast<uint32_t>(padded.data()[at + 4 * i + j]) << (8 * j);
         }
         compress(state, block);
     }
-    std::string digest;
+    SecretBytes digest;
     for (uint32_t word : state)
-        for (int i = 0; i < 4; ++i) digest += static_cast<char>(word >> (8 * i));
+        for (int i = 0; i < 4; ++i) digest.push_back(static_cast<char>(word >> (8 * i)));
+    // The last block holds password bytes and the state is the hash itself.
+    wipeBytes(block.data(), sizeof block);
+    wipeBytes(state.data(), sizeof state);
     return digest;
 }
 

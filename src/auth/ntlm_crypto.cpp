@@ -10,7 +10,11 @@
 
 namespace tarn::auth {
 
-Result<std::string> hmacMd5(std::string_view key, std::string_view data) {
+namespace {
+
+// The digest goes to `out`, which is as secret as the caller wants it; the stack copy is wiped.
+template <class Out>
+Result<Out> hmacMd5Into(std::string_view key, std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
@@ -19,13 +23,23 @@ Result<std::string> hmacMd5(std::string_view key, std::string_view data) {
         return std::unexpected(
             wrap("HMAC-MD5 is not available from OpenSSL: ", opensslError("HMAC")));
     }
-    return std::string(reinterpret_cast<const char*>(digest), length);
+    Out out(std::string_view(reinterpret_cast<const char*>(digest), length));
+    wipeBytes(digest, sizeof digest);
+    return out;
 }
 
-Result<std::string> ntowfV2(std::string_view password, std::string_view user,
+}  // namespace
+
+Result<std::string> hmacMd5(std::string_view key, std::string_view data) {
+    return hmacMd5Into<std::string>(key, data);
+}
+
+Result<SecretBytes> ntowfV2(std::string_view password, std::string_view user,
                             std::string_view domainUtf16) {
-    const std::string passwordHash = md4(utf16le(password));
-    return hmacMd5(passwordHash, utf16le(upperCase(user)) + std::string(domainUtf16));
+    const SecretBytes unicodePassword = utf16leSecret(password);
+    const SecretBytes passwordHash = md4(unicodePassword.view());
+    return hmacMd5Into<SecretBytes>(passwordHash.view(),
+                                    utf16le(upperCase(user)) + std::string(domainUtf16));
 }
 
 Result<std::string> randomBytes(size_t count) {

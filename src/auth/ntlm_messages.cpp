@@ -100,9 +100,9 @@ Result<std::string> authenticateMessage(const NtlmChallenge& challenge, const Nt
         return makeError("only unicode is supported");
     const NtlmUser user = splitUserName(account.userName);
     const std::string domain = user.domainFromTarget ? challenge.targetName : std::string();
-    auto key = ntowfV2(account.password, user.user, domain);
+    auto key = ntowfV2(account.password.view(), user.user, domain);
     if (!key) return std::unexpected(key.error());
-    auto responses = ntlmV2(*key, challenge, clientChallenge, fileTime);
+    auto responses = ntlmV2(key->view(), challenge, clientChallenge, fileTime);
     if (!responses) return std::unexpected(responses.error());
 
     MessageWriter message(ntlm::authenticateType, authenticateFixedPart);

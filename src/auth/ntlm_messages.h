@@ -6,6 +6,7 @@
 
 #include "auth/ntlm_challenge.h"
 #include "common/result.h"
+#include "common/secret_bytes.h"
 
 // The client's NTLM messages (MS-NLMP 2.2.1), as pure functions: the time and the client
 // challenge come in as arguments, so the same input always gives the same bytes.
@@ -13,7 +14,7 @@ namespace tarn::auth {
 
 struct NtlmAccount {
     std::string userName;  // as typed: DOMAIN\user, user@domain or user
-    std::string password;
+    SecretBytes password;
 };
 
 // Negotiate: Unicode, extended session security, target information, 128 and 56 bits, and

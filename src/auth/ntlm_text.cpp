@@ -17,23 +17,15 @@ void eachCodepoint(std::string_view utf8, Visit visit) {
     }
 }
 
-void appendUnit(std::string& out, uint32_t unit) {
-    out += static_cast<char>(unit & 0xff);
-    out += static_cast<char>(unit >> 8);
+template <class Out>
+void appendUnit(Out& out, uint32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xff));
+    out.push_back(static_cast<char>(unit >> 8));
 }
 
-// glibc builds C.UTF-8 in, so the case table does not depend on installed locales or on
-// the user's environment.
-char32_t upperCodepoint(char32_t c) {
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-    if (unicode == locale_t{}) return c >= U'a' && c <= U'z' ? c - 32 : c;
-    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), unicode));
-}
-
-}  // namespace
-
-std::string utf16le(std::string_view utf8) {
-    std::string out;
+template <class Out>
+Out encodeUtf16le(std::string_view utf8) {
+    Out out;
     out.reserve(utf8.size() * 2);
     eachCodepoint(utf8, [&](char32_t c) {
         if (c < 0x10000) {
@@ -46,6 +38,20 @@ std::string utf16le(std::string_view utf8) {
     });
     return out;
 }
+
+// glibc builds C.UTF-8 in, so the case table does not depend on installed locales or on
+// the user's environment.
+char32_t upperCodepoint(char32_t c) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (unicode == locale_t{}) return c >= U'a' && c <= U'z' ? c - 32 : c;
+    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), unicode));
+}
+
+}  // namespace
+
+std::string utf16le(std::string_view utf8) { return encodeUtf16le<std::string>(utf8); }
+
+SecretBytes utf16leSecret(std::string_view utf8) { return encodeUtf16le<SecretBytes>(utf8); }
 
 std::string upperCase(std::string_view utf8) {
     std::string out;

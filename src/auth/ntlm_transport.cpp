@@ -12,9 +12,11 @@ namespace {
 
 constexpr std::string_view basicPrefix = "Basic ";
 
-std::optional<std::string> basicCredentials(const http::Headers& headers) {
-    for (const auto& value : headers.values("Authorization"))
-        if (value.starts_with(basicPrefix)) return value;
+// Read from the list itself, as a copy of the list's values would outlive its wiping.
+std::optional<SecretBytes> basicCredentials(const http::Headers& headers) {
+    for (const auto& h : headers.all())
+        if (http::equalsIgnoreCase(h.name, "Authorization") && h.value.starts_with(basicPrefix))
+            return SecretBytes(h.value);
     return std::nullopt;
 }
 
@@ -53,11 +55,12 @@ std::optional<std::string> challengeToken(const http::Headers& headers) {
 
 // "Basic " + base64 of user:password; the name ends at the first colon.
 Result<NtlmAccount> decodeBasic(std::string_view basic) {
-    auto decoded = decodeBase64(basic.substr(basic.find(' ') + 1));
+    auto decoded = decodeSecretBase64(basic.substr(basic.find(' ') + 1));
     if (!decoded) return std::unexpected(decoded.error());
-    size_t colon = decoded->find(':');
-    if (colon == std::string::npos) return NtlmAccount{*decoded, std::string()};
-    return NtlmAccount{decoded->substr(0, colon), decoded->substr(colon + 1)};
+    const std::string_view pair = decoded->view();
+    size_t colon = pair.find(':');
+    if (colon == std::string_view::npos) return NtlmAccount{std::string(pair), SecretBytes()};
+    return NtlmAccount{std::string(pair.substr(0, colon)), SecretBytes(pair.substr(colon + 1))};
 }
 
 // 100 ns intervals since 1601-01-01, the time stamp form of NTLMv2.
@@ -84,13 +87,13 @@ Result<http::Response> NtlmTransport::roundTrip(const http::Request& request) {
     if (!answer || answer->status != 401) return answer;
     Offer offer = offered(answer->headers);
     if (!offer.ntlm && !offer.negotiate) {
-        outgoing.headers.set("Authorization", *basic);
+        outgoing.headers.set("Authorization", basic->view());
         answer = inner_.roundTrip(outgoing);
         if (!answer || answer->status != 401) return answer;
         offer = offered(answer->headers);
         if (!offer.ntlm && !offer.negotiate) return answer;
     }
-    return handshake(outgoing, *basic, schemeFor(answer->headers));
+    return handshake(outgoing, basic->view(), schemeFor(answer->headers));
 }
 
 Result<http::Response> NtlmTransport::handshake(http::Request& request, std::string_view basic,

@@ -7,6 +7,7 @@
 
 #include "cli/fail.h"
 #include "cli/options.h"
+#include "cli/process_guard.h"
 #include "cli/run_job.h"
 
 namespace tarn::cli {
@@ -18,6 +19,7 @@ void writeStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(
 }  // namespace
 
 int runMain(int argc, char** argv) {
+    if (auto guarded = guardProcess(); !guarded) fail(guarded.error().message);
     // A closed pipe on standard output must show up as a write error, not kill the run.
     std::signal(SIGPIPE, SIG_IGN);
 

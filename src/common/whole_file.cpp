@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/file_descriptor.h"
@@ -21,7 +22,7 @@ std::string FileFailure::text(const std::string& path) const {
     return operation + " " + path + ": " + reason;
 }
 
-std::expected<std::string, FileFailure> readWholeFile(const std::string& path, size_t limit) {
+std::expected<SecretBytes, FileFailure> readWholeFile(const std::string& path, size_t limit) {
     // Opened non-blocking, so that a FIFO without a writer reads as empty instead of hanging
     // the run; read blocking, so that a pipe whose writer is still busy is read to its end.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -30,18 +31,21 @@ std::expected<std::string, FileFailure> readWholeFile(const std::string& path, s
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
         return failure("open", errno);
 
-    std::string data;
-    char buffer[65536];
+    // Read straight into the wiped buffer: a buffer of our own on the stack would keep a copy.
+    constexpr size_t chunk = 65536;
+    SecretBytes data;
     for (;;) {
-        ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failure("read", errno);
+        const size_t had = data.size();
+        ssize_t got = ::read(file.get(), data.extend(chunk), chunk);
+        const int readError = errno;
+        data.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        if (got < 0 && readError == EINTR) continue;
+        if (got < 0) return failure("read", readError);
         if (got == 0) return data;
-        if (data.size() + static_cast<size_t>(got) > limit) {
+        if (data.size() > limit) {
             return std::unexpected(FileFailure{
                 "read", "file is larger than " + std::to_string(limit) + " bytes", true});
         }
-        data.append(buffer, static_cast<size_t>(got));
     }
 }
 

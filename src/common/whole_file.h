@@ -4,6 +4,8 @@
 #include <expected>
 #include <string>
 
+#include "common/secret_bytes.h"
+
 namespace tarn {
 
 // The largest CA file, keytab or krb5.conf read; real ones are a few kilobytes, and the bound
@@ -17,8 +19,9 @@ struct FileFailure {
     std::string text(const std::string& path) const;  // "open PATH: reason"
 };
 
-// Reads the whole file.
-std::expected<std::string, FileFailure> readWholeFile(const std::string& path,
+// Reads the whole file into memory that is wiped when it goes away, as the file may hold
+// keys or passwords.
+std::expected<SecretBytes, FileFailure> readWholeFile(const std::string& path,
                                                       size_t limit = kMaxFileBytes);
 
 }  // namespace tarn

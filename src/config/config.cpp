@@ -7,7 +7,7 @@ namespace {
 
 std::string valueOf(const iniSection& section, const std::string& key) {
     const auto found = section.find(key);
-    return found == section.end() ? std::string() : found->second;
+    return found == section.end() ? std::string() : std::string(found->second.view());
 }
 
 bool isKnownAuthType(std::string_view type) {

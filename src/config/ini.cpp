@@ -28,7 +28,7 @@ class IniBuilder {
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos || current_ == nullptr) return;
         (*current_)[std::string(trimSpace(line.substr(0, equals)))] =
-            std::string(trimSpace(line.substr(equals + 1)));
+            SecretBytes(trimSpace(line.substr(equals + 1)));
     }
 
     iniFile take() { return std::move(file_); }

@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/secret_bytes.h"
 #include "config/line_scanner.h"
 
 namespace tarn::config {
 
-using iniSection = std::map<std::string, std::string>;
+// Values are wiped when they go away: the file holds passwords.
+using iniSection = std::map<std::string, SecretBytes>;
 using iniFile = std::map<std::string, iniSection>;
 
 // Opens the configuration file at `path` once, tests that descriptor's status (openConfigFile)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/wiping_allocator.h"
+
 namespace tarn::config {
 namespace {
 
@@ -15,7 +17,8 @@ std::string_view dropCarriageReturn(std::string_view line) {
 }  // namespace
 
 Status scanLines(const ChunkReader& read, const LineHandler& onLine) {
-    std::vector<char> buffer(kMaxLineBytes);
+    // The lines hold passwords: the buffer is wiped when it goes away.
+    std::vector<char, WipingAllocator<char>> buffer(kMaxLineBytes);
     size_t start = 0;    // first byte of the line not yet handed out
     size_t scanned = 0;  // bytes before this hold no line feed of the current line
     size_t end = 0;      // end of the bytes read so far

@@ -4,12 +4,17 @@
 namespace tarn::gateway {
 
 // The account travels as Basic credentials; the NTLM transport under the client turns them
-// into the handshake, and the session cookies of the final answer carry the login.
+// into the handshake, and the session cookies of the final answer carry the login. The value
+// is built in wiped memory, and the request's header list wipes its copy.
 Status TarnClient::loginNtlm() {
     auto request = newRequest("GET", baseURL + "/web/api/get-session-info");
     if (!request) return std::unexpected(request.error());
-    request->headers.set("Authorization",
-                         "Basic " + encodeBase64(param("username") + ":" + param("password")));
+    SecretBytes account(param("username"));
+    account.append(":");
+    account.append(secretParam("password").view());
+    SecretBytes basic("Basic ");
+    basic.append(encodeSecretBase64(account.view()).view());
+    request->headers.set("Authorization", basic.view());
     // The account goes to the gateway only: a redirect elsewhere ends the login.
     request->carriesCredentials = true;
     authHeaders(*request);

@@ -36,8 +36,13 @@ Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string& host,
 }
 
 std::string TarnClient::param(const std::string& key) const {
+    return std::string(secretParam(key).view());
+}
+
+const SecretBytes& TarnClient::secretParam(const std::string& key) const {
+    static const SecretBytes missing;
     auto it = authParams.find(key);
-    return it == authParams.end() ? std::string() : it->second;
+    return it == authParams.end() ? missing : it->second;
 }
 
 Status TarnClient::Login() {

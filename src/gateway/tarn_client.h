@@ -18,7 +18,7 @@ namespace tarn::gateway {
 // The gateway client of one run: its HTTP client and cookie store, the session and the
 // anti-forgery token the gateway hands out.
 class TarnClient {
-public:
+  public:
     Status Login();
     Result<json::Value> GetRule(int64_t id);
     Result<json::Value> EditRule(int64_t id, const json::Value& rule);
@@ -27,7 +27,7 @@ public:
     void authHeaders(http::Request& request) const;
     Result<http::Response> doRequest(http::Request request);
 
-private:
+  private:
     friend Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string&, const std::string&,
                                                              const config::iniSection&,
                                                              const http::TlsSettings&);
@@ -37,6 +37,7 @@ private:
     Status loginNtlm();
     Status loginKerberos();
     std::string param(const std::string& key) const;
+    const SecretBytes& secretParam(const std::string& key) const;  // empty when missing
 
     std::string baseURL;
     std::string authType;

@@ -30,7 +30,8 @@ Result<std::unique_ptr<X509_STORE, StoreFree>> poolStore(const TlsSettings& sett
 }
 
 // Called by libcurl for every new connection: the connection trusts exactly the pool.
-CURLcode installPool(CURL*, void* sslContext, void* data) {
+// Nothing may unwind through libcurl's C frames, so a failed allocation ends the handshake.
+CURLcode installPool(CURL*, void* sslContext, void* data) noexcept try {
     auto& hook = *static_cast<TlsHook*>(data);
     auto store = poolStore(hook.settings);
     if (!store) {
@@ -40,6 +41,8 @@ CURLcode installPool(CURL*, void* sslContext, void* data) {
     }
     SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslContext), store->release());
     return CURLE_OK;
+} catch (...) {
+    return CURLE_OUT_OF_MEMORY;
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 #include "http/curl_transport.h"
 
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "common/terminal_text.h"
+#include "common/wiping_allocator.h"
 #include "http/curl_option.h"
 #include "http/curl_tls.h"
 #include "http/gzip_decoder.h"
 #include "http/request_check.h"
-#include "http/size_text.h"
 #include "http/url.h"
 
 namespace tarn::http {
@@ -33,7 +35,8 @@ struct Exchange {
     size_t rawBodyBytes = 0;
     bool bodyStarted = false;
     std::optional<GzipDecoder> gzip;
-    std::string stopReason;  // why a callback ended the transfer
+    std::string stopReason;     // why a callback ended the transfer
+    std::exception_ptr thrown;  // what a callback threw; libcurl is C and must not unwind
     SteadyClock::time_point lastProgress = SteadyClock::now();
     curl_off_t lastSeen = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -66,9 +69,20 @@ void takeHeaderLine(Exchange& ex, std::string_view line) {
     }
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    const size_t length = size * count;
+// Runs a callback's work for libcurl, whose C frames an exception must not cross: what the
+// work throws (memory running out) is kept and ends the transfer with `stop`, and roundTrip
+// throws it again once libcurl has returned.
+template <class Code, class Work>
+Code keepInside(Exchange& ex, Code stop, Work work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        ex.thrown = std::current_exception();
+        return stop;
+    }
+}
+
+size_t takeHeader(Exchange& ex, char* data, size_t length) {
     ex.headerBytes += length;
     if (ex.headerBytes > ex.limits.maxHeaderBytes) {
         ex.stopReason = "заголовки ответа сервера больше " + sizeText(ex.limits.maxHeaderBytes);
@@ -76,6 +90,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     takeHeaderLine(ex, std::string_view(data, length));
     return length;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    return keepInside(ex, size_t{0}, [&] { return takeHeader(ex, data, size * count); });
 }
 
 bool answerIsGzip(const Exchange& ex) {
@@ -86,9 +105,7 @@ bool answerIsGzip(const Exchange& ex) {
     return false;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto& ex = *static_cast<Exchange*>(user);
-    const size_t length = size * count;
+size_t takeBody(Exchange& ex, char* data, size_t length) {
     if (!ex.bodyStarted) {
         ex.bodyStarted = true;
         if (answerIsGzip(ex)) ex.gzip.emplace(ex.limits.maxBodyBytes);
@@ -109,9 +126,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-// Ends a transfer that has moved no byte, in either direction, for the stall time-out.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
+    return keepInside(ex, size_t{0}, [&] { return takeBody(ex, data, size * count); });
+}
+
+// Ends a transfer that has moved no byte, in either direction, for the stall time-out.
+int checkProgress(Exchange& ex, curl_off_t uploaded) {
     const curl_off_t seen = uploaded + static_cast<curl_off_t>(ex.headerBytes + ex.rawBodyBytes);
     const auto now = SteadyClock::now();
     if (seen != ex.lastSeen) {
@@ -125,13 +146,25 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     return 1;
 }
 
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto& ex = *static_cast<Exchange*>(user);
+    return keepInside(ex, 1, [&] { return checkProgress(ex, uploaded); });
+}
+
+// The header lines carry credentials (Basic, NTLM, Negotiate), so libcurl's copies of them
+// are wiped before they are freed, and so is each line as this file builds it.
 struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const {
+        for (curl_slist* item = list; item != nullptr; item = item->next)
+            wipeBytes(item->data, std::strlen(item->data));
+        curl_slist_free_all(list);
+    }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
-bool append(HeaderList& list, const std::string& line) {
+bool append(HeaderList& list, std::string line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    wipeBytes(line.data(), line.capacity());
     if (grown == nullptr) return false;
     list.release();
     list.reset(grown);
@@ -316,8 +349,9 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
     if (auto ok = configure(curl_, request, target, headers->get(), ex); !ok)
         return std::unexpected(ok.error());
 
-    if (CURLcode code = curl_easy_perform(curl_); code != CURLE_OK)
-        return std::unexpected(transferError(code, ex));
+    CURLcode code = curl_easy_perform(curl_);
+    if (ex.thrown) std::rethrow_exception(ex.thrown);
+    if (code != CURLE_OK) return std::unexpected(transferError(code, ex));
     if (auto ok = finishAnswer(ex); !ok) return std::unexpected(ok.error());
     long status = 0;
     if (CURLcode code = curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);

@@ -1,6 +1,6 @@
 #include "http/gzip_decoder.h"
 
-#include "http/size_text.h"
+#include "common/size_text.h"
 
 namespace tarn::http {
 namespace {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/wiping_allocator.h"
+
 namespace tarn::http {
 
 struct Header {
@@ -12,22 +14,42 @@ struct Header {
     std::string value;
 };
 
-// Ordered header list; names compare case-insensitively, values keep their order.
+// Ordered header list; names compare case-insensitively, values keep their order. Values
+// (Basic credentials, session cookies) are wiped when they are removed or the list goes away;
+// the list's own blocks are wiped too, for the short values kept inside a Header.
 class Headers {
   public:
+    using List = std::vector<Header, WipingAllocator<Header>>;
+
+    Headers() = default;
+    Headers(const Headers&) = default;
+    Headers(Headers&&) noexcept = default;
+    Headers& operator=(const Headers& other);
+    Headers& operator=(Headers&& other) noexcept;
+    ~Headers();
+
     std::optional<std::string> get(std::string_view name) const;  // first value
     std::vector<std::string> values(std::string_view name) const;
     void set(std::string_view name, std::string_view value);  // replaces every value
     void add(std::string_view name, std::string_view value);
     void remove(std::string_view name);
     bool has(std::string_view name) const;
-    const std::vector<Header>& all() const { return list_; }
+    const List& all() const { return list_; }
 
   private:
-    std::vector<Header> list_;
+    void wipeAll() noexcept;
+    List list_;
 };
 
+// The body is wiped when the request goes away: the local login's body holds the password.
 struct Request {
+    Request() = default;
+    Request(const Request&) = default;
+    Request(Request&&) noexcept = default;
+    Request& operator=(const Request& other);
+    Request& operator=(Request&& other) noexcept;
+    ~Request();
+
     std::string method;  // "GET", "POST", ...
     std::string url;     // absolute address
     Headers headers;
@@ -36,6 +58,9 @@ struct Request {
     // about to get are meant for its own origin only, so a redirect to another origin is
     // refused rather than followed without them.
     bool carriesCredentials = false;
+
+  private:
+    void wipeBody() noexcept;
 };
 
 struct Response {

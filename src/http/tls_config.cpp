@@ -10,7 +10,7 @@ namespace tarn::http {
 namespace {
 
 // A CA file is a few kilobytes; the bound keeps a wrong path (a device, a huge file) harmless.
-Result<std::string> readCaFile(const std::string& path) {
+Result<SecretBytes> readCaFile(const std::string& path) {
     auto content = readWholeFile(path);
     if (content) return std::move(*content);
     if (content.error().tooLarge) return makeError("read " + path + ": файл больше 16 МиБ");
@@ -43,7 +43,7 @@ Result<TlsSettings> buildTLSConfig(const std::string& caFile, bool insecure) {
                          content.error().message);
     }
     settings.verify = TlsSettings::Verify::pool;
-    for (PemBlock& block : decodePemBlocks(*content)) {
+    for (PemBlock& block : decodePemBlocks(content->view())) {
         if (block.type != "CERTIFICATE" || block.hasHeaders) continue;
         if (auto cert = parseCertificate(block.bytes)) {
             settings.parsedCertificates.push_back(std::move(cert));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/quote.h"
+#include "common/size_text.h"
 #include "common/utf8.h"
 #include "json/json.h"
 
@@ -38,6 +39,14 @@ Error numberOutOfRange(size_t offset) { return atOffset("число вне ди�
 
 Error tooDeep(size_t offset) {
     return atOffset("вложенность глубже " + std::to_string(kMaxDepth) + " уровней", offset);
+}
+
+Error tooManyValues(size_t limit, size_t offset) {
+    return atOffset("в документе больше " + std::to_string(limit) + " значений", offset);
+}
+
+Error tooMuchText(size_t limit, size_t offset) {
+    return atOffset("в строках документа больше " + sizeText(limit) + " текста", offset);
 }
 
 }  // namespace tarn::json::detail

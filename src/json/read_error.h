@@ -14,5 +14,7 @@ Error controlCharacterInString(unsigned char byte, size_t offset);
 Error badEscape(size_t offset);
 Error numberOutOfRange(size_t offset);
 Error tooDeep(size_t offset);
+Error tooManyValues(size_t limit, size_t offset);
+Error tooMuchText(size_t limit, size_t offset);
 
 }  // namespace tarn::json::detail

@@ -25,10 +25,12 @@ struct OpenContainer {
 
 // Reads with an explicit stack of open containers instead of recursion, so that no input can
 // exhaust the call stack; nesting is limited to kMaxDepth all the same. Every value is made
-// in its place: in the result, on the element stack, or as the member of its object.
+// in its place: in the result, on the element stack, or as the member of its object. Values
+// and text are counted against the budget before they are made.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    Reader(std::string_view text, const ReadBudget& budget)
+        : text_(text), valueLimit_(budget.values), textBudget_(budget.textBytes) {}
 
     Result<Value> readValue() {
         for (;;) {
@@ -87,6 +89,8 @@ class Reader {
     bool startValue() {
         valueDone_ = false;
         if (!nextByte()) return false;
+        if (valuesRead_ == valueLimit_) return failWith(detail::tooManyValues(valueLimit_, pos_));
+        ++valuesRead_;
         switch (text_[pos_]) {
             case '{':
                 return openContainer(true, '}');
@@ -128,12 +132,14 @@ class Reader {
         // their final size at once.
         const size_t plainEnd = detail::runEnd<detail::notPlainFlags>(text_, pos_ + 1);
         if (plainEnd < text_.size() && text_[plainEnd] == '"') {
+            if (!textBudget_.take(plainEnd - pos_ - 1))
+                return failWith(detail::tooMuchText(textBudget_.limit(), pos_));
             place(std::string(text_.substr(pos_ + 1, plainEnd - pos_ - 1)));
             pos_ = plainEnd + 1;
             return true;
         }
         auto& decoded = place(Value::value_t::string).get_ref<std::string&>();
-        auto end = detail::readString(text_, pos_, decoded);
+        auto end = detail::readString(text_, pos_, decoded, textBudget_);
         if (!end) return failWith(std::move(end.error()));
         pos_ = *end;
         return true;
@@ -166,7 +172,7 @@ class Reader {
         if (text_[pos_] != '"') return failWith(unexpectedCharacter(text_, pos_));
         std::string& name = open_.back().memberName;
         name.clear();
-        auto end = detail::readString(text_, pos_, name);
+        auto end = detail::readString(text_, pos_, name, textBudget_);
         if (!end) return failWith(std::move(end.error()));
         pos_ = *end;
         if (!nextByte()) return false;
@@ -211,6 +217,9 @@ class Reader {
     Value result_;
     bool valueDone_ = false;
     Error error_;
+    size_t valueLimit_;
+    size_t valuesRead_ = 0;
+    detail::TextBudget textBudget_;
 };
 
 const char* kindName(const Value& value) {
@@ -228,7 +237,9 @@ const char* kindName(const Value& value) {
 
 }  // namespace
 
-Result<Value> read(std::string_view text) { return Reader(text).readValue(); }
+Result<Value> read(std::string_view text, const ReadBudget& budget) {
+    return Reader(text, budget).readValue();
+}
 
 Result<Value> readObject(std::string_view text) {
     auto value = read(text);

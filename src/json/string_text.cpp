@@ -162,15 +162,25 @@ void appendQuoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
-Result<size_t> readString(std::string_view text, size_t pos, std::string& out) {
+bool TextBudget::take(size_t bytes) {
+    if (bytes > limit_ - used_) return false;
+    used_ += bytes;
+    return true;
+}
+
+Result<size_t> readString(std::string_view text, size_t pos, std::string& out, TextBudget& budget) {
     size_t i = pos + 1;
     for (;;) {
         size_t run = i;
         i = runEnd<notPlainFlags>(text, i);
+        // A run is charged before it is copied, so a long one never takes memory over budget.
+        if (!budget.take(i - run)) return std::unexpected(tooMuchText(budget.limit(), run));
         out.append(text, run, i - run);
         if (i >= text.size()) return std::unexpected(endOfInput());
         auto c = static_cast<unsigned char>(text[i]);
         if (c == '"') return i + 1;
+        const size_t before = out.size();
+        const size_t at = i;
         if (c == '\\') {
             auto next = readEscape(text, i, out);
             if (!next) return std::unexpected(next.error());
@@ -186,6 +196,8 @@ Result<size_t> readString(std::string_view text, size_t pos, std::string& out) {
             }
             i += rune.length;
         }
+        if (!budget.take(out.size() - before))
+            return std::unexpected(tooMuchText(budget.limit(), at));
     }
 }
 

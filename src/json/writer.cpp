@@ -96,6 +96,8 @@ void writeTo(std::string& out, const Value& value) {
     }
 }
 
+void writeStringTo(std::string& out, std::string_view text) { detail::appendString(out, text); }
+
 std::string write(const Value& value) {
     std::string out;
     writeTo(out, value);

@@ -54,11 +54,12 @@ def local_config(tmp_path, sim):
 @pytest.fixture
 def tarn(sim, certs, local_config):
     """Runs the tool against `sim` with the test account, trusting the test CA unless `trust`
-    gives other TLS options; waits until the simulator has seen the connection end."""
+    gives other TLS options, under `wrapper` (a command such as prlimit) when given; waits until
+    the simulator has seen the connection end."""
 
-    def run(*args, config=None, trust=None, env=None):
+    def run(*args, config=None, trust=None, env=None, wrapper=()):
         trust = ["--cacert", certs.ca] if trust is None else trust
-        result = run_binary("--config", config or local_config, *trust, *args, env=env)
+        result = run_binary("--config", config or local_config, *trust, *args, env=env, wrapper=wrapper)
         assert sim.wait_idle()
         check_run(result)
         return result

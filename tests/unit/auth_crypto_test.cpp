@@ -27,13 +27,13 @@ TEST(Md4, MatchesTheRfcSuiteThroughOpenSslAndPortably) {
          "e33b4ddc9c38f2199c3e7b164fcc0536"},
     };
     for (const auto& [input, digest] : suite) {
-        EXPECT_EQ(toHex(md4(input)), digest) << input;
-        EXPECT_EQ(toHex(md4Portable(input)), digest) << input;
+        EXPECT_EQ(toHex(md4(input).view()), digest) << input;
+        EXPECT_EQ(toHex(md4Portable(input).view()), digest) << input;
     }
     // Lengths around the padding boundary, where a 64-bit length no longer fits the block.
     for (size_t length : {55u, 56u, 63u, 64u, 65u, 119u, 120u}) {
         std::string input(length, 'x');
-        EXPECT_EQ(toHex(md4Portable(input)), toHex(md4(input))) << length;
+        EXPECT_EQ(toHex(md4Portable(input).view()), toHex(md4(input).view())) << length;
     }
 }
 
@@ -56,7 +56,7 @@ TEST(NtowfV2, UpperCasesTheUserButNotTheDomain) {
     for (const auto& c : cases) {
         auto key = ntowfV2(c.password, c.user, utf16le(c.domain));
         ASSERT_TRUE(key);
-        EXPECT_EQ(toHex(*key), c.key) << c.user;
+        EXPECT_EQ(toHex(key->view()), c.key) << c.user;
     }
 }
 

@@ -83,7 +83,7 @@ TEST(Keytab, ReadsEntriesOfBothVersions) {
         EXPECT_EQ(e.timestamp, 1700000000u);
         EXPECT_EQ(e.kvno, 7u);
         EXPECT_EQ(e.enctype, 18);
-        EXPECT_EQ(e.key, tarn::auth::SecretBytes(fields.key));
+        EXPECT_EQ(e.key, tarn::SecretBytes(fields.key));
     }
 }
 

@@ -20,7 +20,7 @@ TEST(WholeFile, ReadsEveryByteUpToTheLimit) {
     const std::string bytes(200000, '\xab');
     auto exact = readWholeFile(dir.write("exact", bytes), bytes.size());
     ASSERT_TRUE(exact) << exact.error().reason;
-    EXPECT_EQ(*exact, bytes);
+    EXPECT_EQ(exact->view(), bytes);
 
     const std::string path = dir.write("over", bytes + "x");
     auto over = readWholeFile(path, bytes.size());
@@ -43,7 +43,7 @@ TEST(WholeFile, FifosNeitherHangNorEndEarly) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto unwritten = readWholeFile(fifo);
     ASSERT_TRUE(unwritten) << unwritten.error().reason;
-    EXPECT_EQ(*unwritten, "");
+    EXPECT_EQ(unwritten->view(), "");
 
     // Opened for reading and writing, the FIFO has its writer before the reader comes.
     const int writing = ::open(fifo.c_str(), O_RDWR);
@@ -56,7 +56,7 @@ TEST(WholeFile, FifosNeitherHangNorEndEarly) {
     auto late = readWholeFile(fifo);
     writer.join();
     ASSERT_TRUE(late) << late.error().reason;
-    EXPECT_EQ(*late, "late bytes");
+    EXPECT_EQ(late->view(), "late bytes");
 }
 
 }  // namespace

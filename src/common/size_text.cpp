@@ -1,6 +1,6 @@
-#include "http/size_text.h"
+#include "common/size_text.h"
 
-namespace tarn::http {
+namespace tarn {
 
 std::string sizeText(size_t bytes) {
     constexpr size_t mebibyte = 1u << 20;
@@ -9,4 +9,4 @@ std::string sizeText(size_t bytes) {
     return std::to_string(bytes) + " байт";
 }
 
-}  // namespace tarn::http
+}  // namespace tarn

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-namespace tarn::http {
+namespace tarn {
 
 // A byte count as messages show it: "256 МиБ" for whole mebibytes, "1500 байт" otherwise.
 std::string sizeText(size_t bytes);
 
-}  // namespace tarn::http
+}  // namespace tarn
