@@ -9,25 +9,19 @@ extern "C" {
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/blank_trim.h"
 #include "common/os_error.h"
 #include "common/whole_file.h"
 
 namespace tarn::auth {
 namespace {
 
-std::string_view trimmed(std::string_view line) {
-    const size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const size_t last = line.find_last_not_of(" \t\r");
-    return line.substr(first, last - first + 1);
-}
-
 // Kerberos 4 settings in [realms] are refused outright rather than silently ignored.
 bool hasV4Setting(std::string_view text) {
     bool inRealms = false;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
+        std::string_view line = trimLineBlanks(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.starts_with('[')) {
             const size_t close = line.find(']');

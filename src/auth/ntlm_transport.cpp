@@ -5,6 +5,7 @@
 
 #include "auth/ntlm_crypto.h"
 #include "auth/ntlm_messages.h"
+#include "common/ascii_case.h"
 #include "common/base64.h"
 
 namespace tarn::auth {
@@ -15,7 +16,7 @@ constexpr std::string_view basicPrefix = "Basic ";
 // Read from the list itself, as a copy of the list's values would outlive its wiping.
 std::optional<SecretBytes> basicCredentials(const http::Headers& headers) {
     for (const auto& h : headers.all())
-        if (http::equalsIgnoreCase(h.name, "Authorization") && h.value.starts_with(basicPrefix))
+        if (equalsIgnoreCase(h.name, "Authorization") && h.value.starts_with(basicPrefix))
             return SecretBytes(h.value);
     return std::nullopt;
 }

@@ -3,9 +3,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <algorithm>
-#include <cctype>
-
+#include "common/ascii_case.h"
+#include "common/ip_literal.h"
 #include "http/url.h"
 
 namespace tarn::auth {
@@ -36,15 +35,13 @@ Result<ServiceTarget> serviceTarget(const std::string& url, const CanonicalNameL
     std::string host = parsed->host;
     dropTrailingDot(host);
     if (auto canonical = lookup(host); canonical && !canonical->empty()) {
-        host = *canonical;
-        std::transform(host.begin(), host.end(), host.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        host = lowerAscii(*canonical);
     }
     dropTrailingDot(host);
     ServiceTarget target;
     target.host = host;
     // An IPv6 address keeps its brackets in the Host header, so the port stays apart from it.
-    target.hostHeader = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    target.hostHeader = isIpv6Literal(host) ? "[" + host + "]" : host;
     if (!parsed->port.empty()) target.hostHeader += ":" + parsed->port;
     return target;
 }

@@ -1,7 +1,6 @@
 #include "auth/spnego_client.h"
 
-#include <openssl/evp.h>
-
+#include "common/base64.h"
 #include "http/origin.h"
 
 namespace tarn::auth {
@@ -9,15 +8,6 @@ namespace {
 
 bool wantsToken(const http::Response& response) {
     return response.status == 401 && response.headers.get("WWW-Authenticate") == "Negotiate";
-}
-
-std::string base64(const std::string& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<int>(bytes.size()));
-    text.resize(static_cast<size_t>(written));
-    return text;
 }
 
 }  // namespace
@@ -58,7 +48,7 @@ Status SpnegoClient::authorize(http::Request& request) {
     auto token = tokens_->token(target->host);
     if (!token) return std::unexpected(token.error());
     request.headers.set("Host", target->hostHeader);
-    request.headers.set("Authorization", "Negotiate " + base64(*token));
+    request.headers.set("Authorization", "Negotiate " + encodeBase64(*token));
     return {};
 }
 

@@ -3,16 +3,15 @@
 #include <array>
 #include <limits>
 
+#include "common/ascii_case.h"
+
 namespace tarn::cli {
 namespace {
 
-// Folds an ASCII letter to lower case; other bytes never land on a letter.
-char lower(char c) { return static_cast<char>(c | 0x20); }
-
-bool isLetter(char c) { return lower(c) >= 'a' && lower(c) <= 'z'; }
+bool isLetter(char c) { return lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z'; }
 
 bool isDigitOf(char c, bool hex) {
-    return (c >= '0' && c <= '9') || (hex && lower(c) >= 'a' && lower(c) <= 'f');
+    return (c >= '0' && c <= '9') || (hex && lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f');
 }
 
 // An underscore must follow a digit or the base prefix and be followed by a digit.
@@ -22,10 +21,10 @@ bool underscoresAllowed(std::string_view s) {
     size_t i = 0;
     bool hex = false;
     if (s.size() >= 2 && s[0] == '0' &&
-        (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
+        (lowerAscii(s[1]) == 'b' || lowerAscii(s[1]) == 'o' || lowerAscii(s[1]) == 'x')) {
         i = 2;
         saw = '0';
-        hex = lower(s[1]) == 'x';
+        hex = lowerAscii(s[1]) == 'x';
     }
     for (; i < s.size(); ++i) {
         if (isDigitOf(s[i], hex)) {
@@ -49,7 +48,7 @@ struct BaseAndDigits {
 BaseAndDigits splitBasePrefix(std::string_view s) {
     if (s[0] != '0') return {10, s};
     if (s.size() >= 3) {
-        switch (lower(s[1])) {
+        switch (lowerAscii(s[1])) {
             case 'b':
                 return {2, s.substr(2)};
             case 'o':
@@ -78,7 +77,7 @@ std::expected<uint64_t, IntValueError> parseUnsigned(std::string_view s) {
         if (c >= '0' && c <= '9') {
             d = static_cast<unsigned>(c - '0');
         } else if (isLetter(c)) {
-            d = static_cast<unsigned>(lower(c) - 'a' + 10);
+            d = static_cast<unsigned>(lowerAscii(c) - 'a' + 10);
         } else {
             return std::unexpected(IntValueError::Syntax);
         }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "common/ascii_case.h"
+
 namespace tarn {
 
 std::string osErrorReason(int errorNumber) {
     std::string reason = std::strerror(errorNumber);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
+    if (!reason.empty()) reason[0] = lowerAscii(reason[0]);
     return reason;
 }
 

@@ -1,7 +1,6 @@
 #include "http/client.h"
 
-#include <cctype>
-
+#include "common/ascii_case.h"
 #include "common/quote.h"
 #include "http/redirect.h"
 
@@ -11,11 +10,8 @@ namespace {
 // "GET" reads "Get", "POST" reads "Post": only the first letter in capitals.
 std::string methodWord(std::string_view method) {
     if (method.empty()) return "Get";
-    std::string word(method);
-    word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-    for (size_t i = 1; i < word.size(); ++i) {
-        word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
-    }
+    std::string word = lowerAscii(method);
+    word[0] = upperAscii(word[0]);
     return word;
 }
 

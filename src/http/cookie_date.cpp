@@ -1,10 +1,9 @@
 #include "http/cookie_date.h"
 
 #include <array>
-#include <cctype>
 #include <vector>
 
-#include "http/message.h"
+#include "common/ascii_case.h"
 
 namespace tarn::http {
 namespace {

@@ -1,11 +1,10 @@
 #include "http/cookie_jar.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
+#include "common/ascii_case.h"
+#include "common/ip_literal.h"
 #include "http/set_cookie.h"
 #include "http/url.h"
 
@@ -21,17 +20,11 @@ int64_t toMicros(CookieJar::Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
 
-bool isIPAddress(const std::string& host) {
-    in_addr v4;
-    return host.find(':') != std::string::npos || inet_pton(AF_INET, host.c_str(), &v4) == 1;
-}
-
 // Lower case, and a name written with the root's trailing dot is the same name.
-std::string canonicalHost(std::string host) {
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (host.size() > 1 && host.back() == '.') host.pop_back();
-    return host;
+std::string canonicalHost(std::string_view host) {
+    std::string canonical = lowerAscii(host);
+    if (canonical.size() > 1 && canonical.back() == '.') canonical.pop_back();
+    return canonical;
 }
 
 // RFC 6265 section 5.1.3; an IP address matches only itself.
@@ -92,7 +85,7 @@ void CookieJar::store(const SetCookie& cookie, std::string_view host, std::strin
                 true,
                 cookie.secure};
     if (cookie.domain && !cookie.domain->empty()) {
-        bool hostIsIP = isIPAddress(entry.domain);
+        bool hostIsIP = isIpLiteral(entry.domain);
         if (!domainMatches(host, *cookie.domain, hostIsIP)) return;
         // An address cannot have subdomains, so its cookies stay with the host itself.
         entry.hostOnly = hostIsIP;
@@ -157,7 +150,7 @@ std::vector<Cookie> CookieJar::cookies(std::string_view url, Clock::time_point n
     const int64_t nowMicros = toMicros(now);
     removeExpired(nowMicros);
     const std::string host = canonicalHost(parsed->host);
-    const bool hostIsIP = isIPAddress(host);
+    const bool hostIsIP = isIpLiteral(host);
     const bool secureChannel = parsed->scheme == "https";
 
     std::vector<Entry*> matching;

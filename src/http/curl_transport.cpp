@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii_case.h"
+#include "common/blank_trim.h"
 #include "common/size_text.h"
 #include "common/terminal_text.h"
 #include "common/wiping_allocator.h"
@@ -43,12 +45,6 @@ struct Exchange {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // Collects the header lines of the final answer: a status line starts a new block (after an
 // informational 1xx answer), and lines after the block's end are trailers, not headers.
 void takeHeaderLine(Exchange& ex, std::string_view line) {
@@ -62,11 +58,12 @@ void takeHeaderLine(Exchange& ex, std::string_view line) {
         return;
     } else if (line.front() == ' ' || line.front() == '\t') {
         // An obsolete folded line continues the value of the header before it.
-        if (!ex.headers.empty()) ex.headers.back().value += " " + std::string(trimBlanks(line));
+        if (!ex.headers.empty()) ex.headers.back().value += " " + std::string(trimHttpSpace(line));
     } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view name = line.substr(0, colon);
         if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) return;
-        ex.headers.push_back({std::string(name), std::string(trimBlanks(line.substr(colon + 1)))});
+        ex.headers.push_back(
+            {std::string(name), std::string(trimHttpSpace(line.substr(colon + 1)))});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "http/message.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "common/ascii_case.h"
 #include "common/wiping_allocator.h"
 
 namespace tarn::http {
@@ -13,13 +13,6 @@ namespace {
 void wipeString(std::string& text) noexcept { wipeBytes(text.data(), text.capacity()); }
 
 }  // namespace
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::optional<std::string> Headers::get(std::string_view name) const {
     for (const auto& h : list_)

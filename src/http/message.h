@@ -69,6 +69,4 @@ struct Response {
     std::string body;  // read whole, already unpacked when it came gzip-encoded
 };
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
-
 }  // namespace tarn::http

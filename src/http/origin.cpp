@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "http/message.h"
+#include "common/ascii_case.h"
 #include "http/url.h"
 
 namespace tarn::http {

@@ -1,7 +1,9 @@
 #include "http/pem.h"
 
-#include <cstdint>
 #include <optional>
+
+#include "common/base64.h"
+#include "common/blank_trim.h"
 
 namespace tarn::http {
 namespace {
@@ -13,15 +15,12 @@ constexpr std::string_view endMarker = endLine.substr(1);
 constexpr std::string_view dashes = "-----";
 constexpr size_t npos = std::string_view::npos;
 
-bool isTrailingBlank(char c) { return c == '\r' || c == ' ' || c == '\t'; }
-
 // One line without its line break and without trailing blanks; `rest` moves past it.
 std::string_view takeLine(std::string_view& rest) {
     size_t newline = rest.find('\n');
     std::string_view line = rest.substr(0, newline);
     rest = newline == npos ? std::string_view() : rest.substr(newline + 1);
-    while (!line.empty() && isTrailingBlank(line.back())) line.remove_suffix(1);
-    return line;
+    return trimTrailingLineBlanks(line);
 }
 
 // The first line that starts at or after `from` and begins with `marker`; `lineAndMarker` is
@@ -32,45 +31,6 @@ size_t lineStartingWith(std::string_view text, std::string_view lineAndMarker, s
     if (atLineStart && text.substr(from).starts_with(lineAndMarker.substr(1))) return from;
     const size_t feed = text.find(lineAndMarker, from);
     return feed == npos ? npos : feed + 1;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Standard base64 with padding; blanks and line breaks anywhere are ignored. Gives up at the
-// first byte that cannot belong to it: a body that runs on into the next block's begin line
-// then costs only the bytes before that line.
-std::optional<std::string> decodeBase64(std::string_view text) {
-    std::string out;
-    uint32_t group = 0;
-    size_t symbols = 0;
-    int padding = 0;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        const size_t place = symbols++ % 4;
-        // Padding closes the last group: it fills its third or fourth place, and only padding
-        // may follow it within that group.
-        if (c == '=' && place >= 2) {
-            ++padding;
-        } else {
-            const int value = base64Value(c);
-            if (padding > 0 || value < 0) return std::nullopt;
-            group |= static_cast<uint32_t>(value) << (6 * (3 - place));
-        }
-        if (place < 3) continue;
-        out += static_cast<char>(group >> 16);
-        if (padding < 2) out += static_cast<char>((group >> 8) & 0xff);
-        if (padding < 1) out += static_cast<char>(group & 0xff);
-        group = 0;
-    }
-    if (symbols % 4 != 0) return std::nullopt;
-    return out;
 }
 
 // An end line as the blocks before it see it.
@@ -105,9 +65,9 @@ class EndLines {
         const size_t feed = text_.find('\n', start);
         const size_t end = feed == npos ? text_.size() : feed;
         line.next = feed == npos ? text_.size() : feed + 1;
-        // The marker's dashes stop the walk back.
-        line.lastShown = end - 1;
-        while (isTrailingBlank(text_[line.lastShown])) --line.lastShown;
+        // The line starts with the marker, so something is left after the trim.
+        line.lastShown =
+            start + trimTrailingLineBlanks(text_.substr(start, end - start)).size() - 1;
         return line;
     }
 
@@ -130,9 +90,10 @@ std::optional<std::string> readBody(std::string_view text, std::string_view type
     }
     if (trailer + type.size() + dashes.size() <= end.lastShown) return std::nullopt;
     const size_t bodyEnd = end.start == at ? at : end.start - 1;
-    auto bytes = decodeBase64(text.substr(at, bodyEnd - at));
-    if (bytes) at = end.next;
-    return bytes;
+    auto bytes = decodeBase64Lines(text.substr(at, bodyEnd - at));
+    if (!bytes) return std::nullopt;
+    at = end.next;
+    return std::move(*bytes);
 }
 
 }  // namespace

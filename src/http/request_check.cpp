@@ -15,14 +15,14 @@ bool isToken(std::string_view s) {
     });
 }
 
-bool isFieldValue(std::string_view s) {
-    return std::none_of(s.begin(), s.end(), [](char ch) {
+}  // namespace
+
+bool isFieldValue(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char ch) {
         auto c = static_cast<unsigned char>(ch);
         return (c < 0x20 && c != '\t') || c == 0x7f;
     });
 }
-
-}  // namespace
 
 Status checkRequest(const Request& request) {
     if (!request.method.empty() && !isToken(request.method)) {

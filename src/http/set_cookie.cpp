@@ -1,35 +1,15 @@
 #include "http/set_cookie.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
+#include "common/ascii_case.h"
+#include "common/blank_trim.h"
 #include "http/cookie_date.h"
-#include "http/message.h"
+#include "http/request_check.h"
 
 namespace tarn::http {
 namespace {
-
-std::string_view trimWhitespace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// Control characters other than the horizontal tab make a cookie unusable in a header.
-bool hasControl(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char ch) {
-        auto c = static_cast<unsigned char>(ch);
-        return (c < 0x20 && c != '\t') || c == 0x7f;
-    });
-}
-
-std::string toLower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // Max-Age: an optional "-" then digits only; values beyond the integer range saturate.
 std::optional<int64_t> parseMaxAge(std::string_view value) {
@@ -61,7 +41,7 @@ void applyAttribute(SetCookie& cookie, std::string_view name, std::string_view v
     } else if (equalsIgnoreCase(name, "domain")) {
         if (value.empty()) return;
         if (value.starts_with('.')) value.remove_prefix(1);
-        cookie.domain = toLower(value);
+        cookie.domain = lowerAscii(value);
     } else if (equalsIgnoreCase(name, "path")) {
         cookie.path = value.starts_with('/') ? std::optional<std::string>(value) : std::nullopt;
     } else if (equalsIgnoreCase(name, "secure")) {
@@ -80,7 +60,7 @@ void forEachAttribute(std::string_view attributes, Apply apply) {
         size_t equals = attribute.find('=');
         std::string_view value =
             equals == std::string_view::npos ? std::string_view() : attribute.substr(equals + 1);
-        apply(trimWhitespace(attribute.substr(0, equals)), trimWhitespace(value));
+        apply(trimHttpSpace(attribute.substr(0, equals)), trimHttpSpace(value));
         if (semicolon == std::string_view::npos) return;
         attributes.remove_prefix(semicolon + 1);
     }
@@ -93,9 +73,10 @@ std::optional<SetCookie> parseSetCookie(std::string_view header) {
     std::string_view pair = header.substr(0, semicolon);
     size_t equals = pair.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    std::string_view name = trimWhitespace(pair.substr(0, equals));
-    std::string_view value = trimWhitespace(pair.substr(equals + 1));
-    if (name.empty() || hasControl(name) || hasControl(value)) return std::nullopt;
+    std::string_view name = trimHttpSpace(pair.substr(0, equals));
+    std::string_view value = trimHttpSpace(pair.substr(equals + 1));
+    // A cookie goes back in a Cookie header, so it must be fit to stand in one.
+    if (name.empty() || !isFieldValue(name) || !isFieldValue(value)) return std::nullopt;
     if (name.size() + value.size() > maxCookieNameValueBytes) return std::nullopt;
 
     SetCookie cookie;

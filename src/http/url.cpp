@@ -1,11 +1,11 @@
 #include "http/url.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
+#include "common/ascii_case.h"
+#include "common/ip_literal.h"
 #include "common/quote.h"
 #include "common/utf8.h"
 
@@ -125,8 +125,7 @@ Status parseAuthority(std::string_view authority, Url& url) {
         size_t close = authority.find(']');
         if (close == std::string_view::npos) return makeError("missing ']' in host");
         std::string address(authority.substr(1, close - 1));
-        in6_addr parsed;
-        if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) {
+        if (!isIpv6Literal(address)) {
             return makeError("invalid IPv6 address " + quote(address));
         }
         url.host = address;
@@ -152,9 +151,7 @@ Status parseAuthority(std::string_view authority, Url& url) {
 Result<Url> parseParts(const Parts& parts) {
     if (!parts.scheme) return makeError("missing protocol scheme");
     Url url;
-    url.scheme = std::string(*parts.scheme);
-    std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    url.scheme = lowerAscii(*parts.scheme);
     if (url.scheme != "http" && url.scheme != "https") {
         return makeError("unsupported protocol scheme " + quote(*parts.scheme));
     }
@@ -206,7 +203,7 @@ std::string mergePaths(std::string_view basePath, std::string_view referencePath
 }  // namespace
 
 std::string Url::hostPort() const {
-    std::string out = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    std::string out = isIpv6Literal(host) ? "[" + host + "]" : host;
     if (!port.empty()) out += ":" + port;
     return out;
 }

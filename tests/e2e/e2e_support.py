@@ -1,6 +1,8 @@
 """Shared helpers of the end-to-end tests: the account, configuration files, running the tool."""
 
+import contextlib
 import os
+import socket
 import subprocess
 import sys
 from pathlib import Path
@@ -80,6 +82,28 @@ def run_tool(*args, env=None, timeout=60, wrapper=()):
     run = Run(done.returncode, done.stdout, done.stderr)
     RUNS.append(run)
     return run
+
+
+@contextlib.contextmanager
+def closed_port(silent_udp=False):
+    """A loopback port number held for the block, on which TCP connections are refused. UDP
+    datagrams to it are refused as well, or with silent_udp taken in and never answered. Both
+    sockets stay bound to it, so no other program can come to answer there meanwhile."""
+    for _ in range(100):
+        with socket.socket() as tcp, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp:
+            tcp.bind(("127.0.0.1", 0))  # bound and never listening: connections are refused
+            port = tcp.getsockname()[1]
+            try:
+                udp.bind(("127.0.0.1", port))
+            except OSError:
+                continue  # someone else's UDP port: another number
+            if not silent_udp:
+                # Connected elsewhere, the socket is no destination for the tool's datagrams, which
+                # are then refused as at a port where nothing is bound.
+                udp.connect(("127.0.0.2", 9))
+            yield port
+            return
+    raise RuntimeError("no loopback port free for both TCP and UDP")
 
 
 def escaped_password():

@@ -3,9 +3,10 @@
     kdc = Kdc(folder); kdc.start(); ... kdc.stop()
 
 creates the realm's database, configuration and keytabs inside `folder` and runs `krb5kdc` on
-a free loopback port (UDP and TCP). `krb5_conf()` writes client configurations that point at
-it; `write_keytab()` writes keytabs of our own making (wrong keys, other principals, format
-versions).
+a free loopback port (UDP and TCP); krb5kdc binds the port itself, so when another program takes
+the number first, it is started again on another. `krb5_conf()` writes client configurations
+that point at it; `write_keytab()` writes keytabs of our own making (wrong keys, other
+principals, format versions).
 """
 
 import os
@@ -24,9 +25,14 @@ MASTER_PASSWORD = "master-" + secrets.token_hex(8)
 
 AES256 = 18  # aes256-cts-hmac-sha1-96
 
+# How often krb5kdc is started on a fresh port before giving up, and how long one start may take:
+# a guard against a hang, far beyond a start on a loaded machine.
+KDC_STARTS = 10
+KDC_START_SECONDS = 300
+
 
 def free_port():
-    """A loopback port free for both TCP and UDP right now."""
+    """A loopback port free for both TCP and UDP right now; it may be taken by the time it is used."""
     for _ in range(100):
         with socket.socket() as tcp:
             tcp.bind(("127.0.0.1", 0))
@@ -106,13 +112,13 @@ class Kdc:
         self.kadmin("addprinc -randkey %s" % SERVICE)
         self.kadmin("ktadd -k %s %s" % (self.user_keytab, USER))
         self.kadmin("ktadd -k %s %s" % (self.service_keytab, SERVICE))
-        log = open(self.folder / "krb5kdc.out", "wb")
-        self.process = subprocess.Popen(
-            ["krb5kdc", "-n", "-r", REALM], env=self._env(), stdout=log, stderr=subprocess.STDOUT
-        )
-        log.close()
-        self._wait_listening()
-        return self
+        for _ in range(KDC_STARTS):
+            if self._launch():
+                return self
+            self.port = free_port()
+            self._write_kdc_conf()
+            self.client_conf = self.krb5_conf(name="krb5.conf")
+        raise RuntimeError("krb5kdc did not start: %s" % self._kdc_output())
 
     def stop(self):
         if self.process is None:
@@ -200,14 +206,28 @@ class Kdc:
     def _run(self, *command):
         subprocess.run(command, env=self._env(), check=True, capture_output=True, timeout=60)
 
-    def _wait_listening(self, timeout=10):
-        deadline = time.monotonic() + timeout
+    def _launch(self):
+        """Runs krb5kdc and waits until its log says it serves; False when it ended first, as it
+        does when its port was taken (a connection to the port could reach that other program)."""
+        with open(self.folder / "krb5kdc.out", "wb") as log:
+            self.process = subprocess.Popen(
+                ["krb5kdc", "-n", "-r", REALM], env=self._env(), stdout=log, stderr=subprocess.STDOUT
+            )
+        serving = "krb5kdc[%d](info): commencing operation" % self.process.pid
+        deadline = time.monotonic() + KDC_START_SECONDS
         while time.monotonic() < deadline:
+            if serving in self._kdc_log():
+                return True
             if self.process.poll() is not None:
-                raise RuntimeError("krb5kdc ended: %s" % (self.folder / "krb5kdc.out").read_text())
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
-                return
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError("krb5kdc is not listening on port %d" % self.port)
+                self.process = None
+                return False
+            time.sleep(0.05)
+        self.stop()
+        raise RuntimeError("krb5kdc did not start within %d s: %s" % (KDC_START_SECONDS, self._kdc_output()))
+
+    def _kdc_log(self):
+        path = self.folder / "kdc.log"
+        return path.read_text(errors="replace") if path.exists() else ""
+
+    def _kdc_output(self):
+        return (self.folder / "krb5kdc.out").read_text(errors="replace") + self._kdc_log()[-2000:]

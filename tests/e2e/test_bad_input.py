@@ -2,11 +2,10 @@
 no password shown, and nothing saved."""
 
 import gzip
-import socket
 
 import pytest
 
-from e2e_support import PASSWORD, USER, check_run, one_line
+from e2e_support import PASSWORD, USER, check_run, closed_port, one_line
 
 ADD = ("--id", "1", "--action", "add", "--email", "new@spam.example")
 ENVELOPE = b'{"data":{"rule":{"belongingCriteria":{"sender":[]}}}}'
@@ -23,18 +22,13 @@ def request_error(step, method, address, path):
     return '%s: %s "https://%s%s": ' % (step, method, address, path)
 
 
-def closed_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def test_unreachable_host(tmp_path, make_config, run_tool):
-    host = "127.0.0.1:%d" % closed_port()
-    config = make_config(
-        tmp_path, {"tarn": {"host": host, "auth_type": "local"}, "local": {"username": USER, "password": PASSWORD}}
-    )
-    run = run_tool("--config", config, "--insecure", *ADD)
+    with closed_port() as port:
+        host = "127.0.0.1:%d" % port
+        config = make_config(
+            tmp_path, {"tarn": {"host": host, "auth_type": "local"}, "local": {"username": USER, "password": PASSWORD}}
+        )
+        run = run_tool("--config", config, "--insecure", *ADD)
     check_run(run)
     assert_failed_after(run, request_error("логин", "Get", host, "/web/api/get-auth-info?session_autorenew=false"))
 

@@ -7,7 +7,6 @@ mid-body and redirect loops are in test_bad_input.py.)"""
 import json
 import re
 import struct
-import time
 import zlib
 
 import pytest
@@ -222,7 +221,7 @@ def test_answer_that_stalls_below_the_limit_completes(sim, tarn):
     # The transfer stall limit is 300 s and fixed in the tool; its expiry is a unit test of the
     # transport with a shorter limit. Here a pause well below it must not end the run.
     sim.script("/web/api/get-rule", stall_seconds=3)
-    started = time.monotonic()
     assert tarn(*ADD).returncode == 0
-    assert time.monotonic() - started >= 3
+    [fetch] = sim.requests_to("/web/api/get-rule")
+    assert fetch["stall_seconds"] == 3
     assert len(sim.saved) == 1

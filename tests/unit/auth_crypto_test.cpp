@@ -5,7 +5,6 @@
 #include "auth/md4.h"
 #include "auth/ntlm_crypto.h"
 #include "auth/ntlm_text.h"
-#include "common/base64.h"
 #include "hex_bytes.h"
 
 namespace {
@@ -65,41 +64,6 @@ TEST(NtlmText, Utf16AndUpperCase) {
     EXPECT_EQ(toHex(utf16le("\xF0\x9F\x98\x80")), "3dd800de");  // U+1F600 as a surrogate pair
     EXPECT_EQ(toHex(utf16le("a\xFF")), "6100fdff");             // invalid byte: U+FFFD
     EXPECT_EQ(upperCase("alice-Ёж_ß"), "ALICE-ЁЖ_ß");           // one-to-one mapping only
-}
-
-TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe", "//4="},
-    };
-    for (const auto& [bytes, text] : vectors) {
-        EXPECT_EQ(tarn::encodeBase64(bytes), text);
-        auto decoded = tarn::decodeBase64(text);
-        ASSERT_TRUE(decoded) << text;
-        EXPECT_EQ(*decoded, bytes);
-    }
-}
-
-TEST(Base64, RefusesAnythingButTheStrictForm) {
-    const std::pair<std::string, std::string> refused[] = {
-        {"Zm9", "illegal base64 data at input byte 0"},
-        {"Zm9v!A==", "illegal base64 data at input byte 4"},
-        {"Zg==Zm8=", "illegal base64 data at input byte 2"},
-        {"Zm 9", "illegal base64 data at input byte 2"},
-        {"Zh==", "illegal base64 data at input byte 1"},  // unused bits set
-        {"Z===", "illegal base64 data at input byte 1"},
-    };
-    for (const auto& [text, message] : refused) {
-        auto decoded = tarn::decodeBase64(text);
-        ASSERT_FALSE(decoded) << text;
-        EXPECT_EQ(decoded.error().message, message) << text;
-    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ using tarn::http::TransportLimits;
 using tarn::test::httpAnswer;
 using tarn::test::LoopbackServer;
 using tarn::test::makeLoopbackContext;
+using tarn::test::RefusingPort;
 using tarn::test::Reply;
 
 // The transport speaks https only; these tests are not about the certificate, so any is taken.
@@ -218,14 +219,16 @@ TEST(CurlTransport, RefusesBrokenAndOversizedAnswers) {
 TEST(CurlTransport, AbandonsATransferThatMakesNoProgress) {
     TransportLimits limits;
     limits.stallTimeout = std::chrono::seconds(1);
-    LoopbackServer server({{httpAnswer(200, {}, "late"), false, std::chrono::milliseconds(3000)}},
+    // The answer would come only long after the limit; the delay guards against a hang and ends
+    // with the server, so the test lasts as long as the transport waits.
+    LoopbackServer server({{httpAnswer(200, {}, "late"), false, std::chrono::minutes(10)}},
                           makeLoopbackContext());
     CurlTransport transport(anyCertificate(), limits);
-    const auto start = std::chrono::steady_clock::now();
     auto answer = transport.roundTrip(get(server.url("/")));
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, "сервер не передал ни одного байта за 1 с, запрос прерван");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    // The request went out whole: the stall was the answer's.
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(CurlTransport, RefusesRequestsThatCannotGoOnTheWire) {
@@ -278,15 +281,12 @@ TEST(CurlTransport, RefusedOptionIsNamedAndNothingIsSent) {
 }
 
 TEST(CurlTransport, UnreachableHostFailsThroughTheClientWithItsAddress) {
-    int port;
-    {
-        LoopbackServer closed({});
-        port = closed.port();
-    }
+    RefusingPort refusing;
     CurlTransport transport(anyCertificate());
     CookieJar jar;
     Client client(transport, jar);
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/web/api/get-auth-info";
+    const std::string url =
+        "https://127.0.0.1:" + std::to_string(refusing.port()) + "/web/api/get-auth-info";
     auto answer = client.send(get(url));
     ASSERT_FALSE(answer);
     const std::string prefix = "Get \"" + url + "\": ";

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "common/ascii_case.h"
 #include "tls_test_files.h"
 
 namespace tarn::test {
@@ -46,11 +48,34 @@ bool waitReadable(int fd, const std::atomic<bool>& stop) {
     return false;
 }
 
+// Waits out a reply's delay; false when the server is stopped first.
+bool waitOut(std::chrono::milliseconds delay, const std::atomic<bool>& stop) {
+    const auto until = std::chrono::steady_clock::now() + delay;
+    while (!stop) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::milliseconds(0)) return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+    }
+    return false;
+}
+
+// Binds the socket to a loopback port the kernel picks and gives its number; 0 on failure.
+int bindLoopback(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
 size_t contentLength(const std::string& head) {
     const std::string key = "\r\ncontent-length:";
-    std::string lower = head;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    size_t at = lower.find(key);
+    size_t at = lowerAscii(head).find(key);
     return at == std::string::npos ? 0 : std::stoul(head.substr(at + key.size()));
 }
 
@@ -90,16 +115,9 @@ LoopbackServer::LoopbackServer(std::vector<Reply> replies, SSL_CTX* tls)
     // SIGPIPE, which would end the whole test run; the tool ignores it the same way.
     ::signal(SIGPIPE, SIG_IGN);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    port_ = bindLoopback(listener_);
+    if (port_ == 0 || ::listen(listener_, 8) != 0)
         throw std::runtime_error("cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
     if (tls_) SSL_CTX_set_alpn_select_cb(tls_, noteAlpn, &alpnOffered_);
     thread_ = std::thread([this] { run(); });
 }
@@ -152,13 +170,21 @@ void LoopbackServer::serve(int fd) {
             requests_.push_back(request);
         }
         const Reply& reply = replies_[nextReply_++];
-        std::this_thread::sleep_for(reply.delay);
-        if (!channel.write(reply.bytes) || reply.closeAfter) break;
+        if (!waitOut(reply.delay, stop_) || !channel.write(reply.bytes) || reply.closeAfter) break;
     }
     if (channel.ssl) {
         SSL_shutdown(channel.ssl);
         SSL_free(channel.ssl);
     }
+}
+
+RefusingPort::RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    port_ = bindLoopback(socket_);
+    if (port_ == 0) throw std::runtime_error("cannot bind on loopback");
+}
+
+RefusingPort::~RefusingPort() {
+    if (socket_ >= 0) ::close(socket_);
 }
 
 SSL_CTX* makeServerContext(const std::string& certPath, const std::string& keyPath) {

@@ -15,7 +15,7 @@ namespace tarn::test {
 struct Reply {
     std::string bytes;
     bool closeAfter = false;             // close the connection once the bytes are written
-    std::chrono::milliseconds delay{0};  // wait before writing
+    std::chrono::milliseconds delay{0};  // wait before writing; the server's end cuts it short
 };
 
 // A tiny HTTP/1.1 server on 127.0.0.1 in a thread of the test process. It answers requests in
@@ -51,6 +51,22 @@ class LoopbackServer {
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::thread thread_;
+};
+
+// A loopback TCP port where connections are refused. The socket is bound and never listens, so
+// the port stays taken while the object lives and nothing else can come to answer on it.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return port_; }
+
+  private:
+    int socket_ = -1;
+    int port_ = 0;
 };
 
 // A TLS server context with the certificate and key of the given PEM files.

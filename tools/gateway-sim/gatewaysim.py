@@ -8,7 +8,7 @@ prints "PORT <n>" once it listens and runs until SIGTERM.
 
 Every request is recorded in `sim.requests` as a dict: conn (the number of the connection it came
 on), method, path (with query), headers ((name, value) pairs in the order sent), body bytes, and
-the status, headers and body (before any gzip) of the answer. `sim.script(...)` queues answers that replace or bend the
+the status, headers and body (before any gzip) of the answer and how many seconds it was held back. `sim.script(...)` queues answers that replace or bend the
 normal ones. `sim.ntlm.enable()` makes get-session-info ask for NTLM (ntlm_server.py).
 `GatewaySim(certs, tls=False)` plays the same gateway in plain HTTP, as a place that must never
 be reached: `sim.url` names it with the right scheme.
@@ -201,6 +201,7 @@ class GatewaySim(GatewayApi):
         record["status"] = reply.status
         record["reply_headers"] = list(reply.headers)
         record["reply_body"] = reply.body
+        record["stall_seconds"] = reply.stall_seconds
         return reply
 
     def _base_reply(self, entry, exchange):
@@ -230,6 +231,7 @@ class GatewaySim(GatewayApi):
             "status": None,  # the answer's, filled in once it is known
             "reply_headers": [],
             "reply_body": b"",
+            "stall_seconds": 0,
         }
         with self._lock:
             self.requests.append(record)
