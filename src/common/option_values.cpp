@@ -1,9 +1,9 @@
-#include "cli/option_values.h"
+#include "common/option_values.h"
 
 #include <array>
 #include <limits>
 
-namespace tarn::cli {
+namespace tarn {
 namespace {
 
 // Folds an ASCII letter to lower case; other bytes never land on a letter.
@@ -123,4 +123,4 @@ std::optional<bool> parseBoolValue(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace tarn::cli
+}  // namespace tarn
