@@ -17,6 +17,9 @@ struct FileFailure {
     std::string text(const std::string& path) const;  // "open PATH: reason"
 };
 
+// Reads an open file to its end, standard input say; more than `limit` bytes is a failure.
+std::expected<std::string, FileFailure> readDescriptor(int fd, size_t limit);
+
 // Reads the whole file.
 std::expected<std::string, FileFailure> readWholeFile(const std::string& path,
                                                       size_t limit = kMaxFileBytes);

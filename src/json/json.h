@@ -21,6 +21,9 @@ inline constexpr size_t kMaxDepth = 10000;
 // unsigned 64-bit integer stay exact; every other number is a double.
 Result<Value> read(std::string_view text);
 
+// Like read(), for a file that holds one document: only white space may follow the value.
+Result<Value> readWhole(std::string_view text);
+
 // Like read(), for the gateway's answers: the value must be an object or null.
 Result<Value> readObject(std::string_view text);
 

@@ -40,6 +40,13 @@ class Reader {
         }
     }
 
+    // After readValue(): anything but white space left is an error at its first character.
+    Status requireEnd() {
+        skipSpace();
+        if (pos_ == text_.size()) return {};
+        return std::unexpected(unexpectedCharacter(text_, pos_));
+    }
+
   private:
     bool failWith(Error error) {
         error_ = std::move(error);
@@ -229,6 +236,14 @@ const char* kindName(const Value& value) {
 }  // namespace
 
 Result<Value> read(std::string_view text) { return Reader(text).readValue(); }
+
+Result<Value> readWhole(std::string_view text) {
+    Reader reader(text);
+    auto value = reader.readValue();
+    if (!value) return value;
+    if (auto end = reader.requireEnd(); !end) return std::unexpected(std::move(end.error()));
+    return value;
+}
 
 Result<Value> readObject(std::string_view text) {
     auto value = read(text);
