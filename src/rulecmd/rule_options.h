@@ -22,6 +22,8 @@ struct RuleOptions {
     std::string file;          // apply: the feed; restore: the backup
     bool dryRun = false;       // apply, restore
     bool json = false;         // show, apply
+
+    friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };
 
 struct SubcommandInfo {
