@@ -27,6 +27,8 @@ class Guard {
         auto missing = refetchAndReapply();
         while (missing && !missing->empty()) {
             if (result_.attempts == kMaxSaves) return std::unexpected(giveUp(*missing));
+            // The rival may be between its own fetch and save: the pause lets it finish, and
+            // the rule is looked at anew after it.
             pause();
             missing = refetchAndReapply();
             if (!missing || missing->empty()) break;
