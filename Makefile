@@ -51,7 +51,8 @@ unit: test-build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
 e2e: test-build
-	TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
+	TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block TARN_RULE_BINARY=$(abspath $(BUILD_DIR))/tarn-rule \
+		$(PYTHON) -m pytest -q tests/e2e
 
 # One clang build with AddressSanitizer, UBSan and fuzzing coverage serves the harnesses and a
 # second run of the unit and end-to-end suites.
@@ -63,7 +64,8 @@ fuzz-build: test-deps
 
 asan: fuzz-build
 	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure
-	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block $(PYTHON) -m pytest -q tests/e2e
+	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block \
+		TARN_RULE_BINARY=$(abspath $(FUZZ_DIR))/tarn-rule $(PYTHON) -m pytest -q tests/e2e
 
 fuzz: fuzz-build
 	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)

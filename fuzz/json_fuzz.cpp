@@ -1,5 +1,5 @@
-// Reads arbitrary bytes; every accepted document must write and read back to the same tree,
-// and its written text must be a fixed point of reading and writing.
+// Reads arbitrary bytes; every accepted document must write and read back, as a whole document,
+// to the same tree, and its written text must be a fixed point of reading and writing.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -84,9 +84,12 @@ bool sameTree(const Value& first, const Value& second) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto tree = tarn::json::read(text);
+    // A whole document is a value the reader takes, with nothing but white space after it.
+    auto whole = tarn::json::readWhole(text);
+    if (whole && (!tree || tarn::json::write(*whole) != tarn::json::write(*tree))) std::abort();
     if (!tree) return 0;
     std::string written = tarn::json::write(*tree);
-    auto again = tarn::json::read(written);
+    auto again = tarn::json::readWhole(written);
     if (!again || !sameTree(*tree, *again)) std::abort();
     if (tarn::json::write(*again) != written) std::abort();
     return 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/option_values.h"
 #include "cli/options.h"
+#include "common/option_values.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (again.kind != Kind::Run || !(again.options == outcome.options)) std::abort();
     }
     for (const auto& word : args) {
-        const auto number = tarn::cli::parseIntValue(word);
-        if (number && tarn::cli::parseIntValue(std::to_string(*number)) != number) std::abort();
+        const auto number = tarn::parseIntValue(word);
+        if (number && tarn::parseIntValue(std::to_string(*number)) != number) std::abort();
     }
     return 0;
 }

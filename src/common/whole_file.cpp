@@ -22,21 +22,13 @@ std::string FileFailure::text(const std::string& path) const {
     return operation + " " + path + ": " + reason;
 }
 
-std::expected<SecretBytes, FileFailure> readWholeFile(const std::string& path, size_t limit) {
-    // Opened non-blocking, so that a FIFO without a writer reads as empty instead of hanging
-    // the run; read blocking, so that a pipe whose writer is still busy is read to its end.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) return failure("open", errno);
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
-        return failure("open", errno);
-
+std::expected<SecretBytes, FileFailure> readDescriptor(int fd, size_t limit) {
     // Read straight into the wiped buffer: a buffer of our own on the stack would keep a copy.
     constexpr size_t chunk = 65536;
     SecretBytes data;
     for (;;) {
         const size_t had = data.size();
-        ssize_t got = ::read(file.get(), data.extend(chunk), chunk);
+        ssize_t got = ::read(fd, data.extend(chunk), chunk);
         const int readError = errno;
         data.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
         if (got < 0 && readError == EINTR) continue;
@@ -47,6 +39,18 @@ std::expected<SecretBytes, FileFailure> readWholeFile(const std::string& path, s
                 "read", "file is larger than " + std::to_string(limit) + " bytes", true});
         }
     }
+}
+
+std::expected<SecretBytes, FileFailure> readWholeFile(const std::string& path, size_t limit) {
+    // Opened non-blocking, so that a FIFO without a writer reads as empty instead of hanging
+    // the run; read blocking, so that a pipe whose writer is still busy is read to its end.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) return failure("open", errno);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+        return failure("open", errno);
+
+    return readDescriptor(file.get(), limit);
 }
 
 }  // namespace tarn

@@ -19,6 +19,10 @@ struct FileFailure {
     std::string text(const std::string& path) const;  // "open PATH: reason"
 };
 
+// Reads an open file to its end, standard input say, into memory that is wiped when it goes
+// away; more than `limit` bytes is a failure.
+std::expected<SecretBytes, FileFailure> readDescriptor(int fd, size_t limit);
+
 // Reads the whole file into memory that is wiped when it goes away, as the file may hold
 // keys or passwords.
 std::expected<SecretBytes, FileFailure> readWholeFile(const std::string& path,

@@ -6,9 +6,9 @@
 
 #include "common/result.h"
 #include "config/config.h"
-#include "http/request_sender.h"
 #include "http/client.h"
 #include "http/cookie_jar.h"
+#include "http/request_sender.h"
 #include "http/tls_config.h"
 #include "http/transport.h"
 #include "json/json.h"

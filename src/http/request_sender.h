@@ -8,7 +8,7 @@ namespace tarn::http {
 // Something that sends a request and returns the final answer: the SPNEGO client after a
 // Kerberos login takes over the rule requests through this.
 class RequestSender {
-public:
+  public:
     virtual ~RequestSender() = default;
     virtual Result<Response> send(Request request) = 0;
 };

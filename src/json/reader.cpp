@@ -42,6 +42,13 @@ class Reader {
         }
     }
 
+    // After readValue(): anything but white space left is an error at its first character.
+    Status requireEnd() {
+        skipSpace();
+        if (pos_ == text_.size()) return {};
+        return std::unexpected(unexpectedCharacter(text_, pos_));
+    }
+
   private:
     bool failWith(Error error) {
         error_ = std::move(error);
@@ -239,6 +246,14 @@ const char* kindName(const Value& value) {
 
 Result<Value> read(std::string_view text, const ReadBudget& budget) {
     return Reader(text, budget).readValue();
+}
+
+Result<Value> readWhole(std::string_view text) {
+    Reader reader(text);
+    auto value = reader.readValue();
+    if (!value) return value;
+    if (auto end = reader.requireEnd(); !end) return std::unexpected(std::move(end.error()));
+    return value;
 }
 
 Result<Value> readObject(std::string_view text) {

@@ -99,10 +99,12 @@ class InvalidLines {
 
 }  // namespace
 
+Error feedTooLarge() {
+    return Error{"список адресов больше " + std::to_string(kMaxFeedBytes / (1024 * 1024)) + " МиБ"};
+}
+
 Result<Feed> readFeed(std::string_view text) {
-    if (text.size() > kMaxFeedBytes)
-        return makeError("список адресов больше " + std::to_string(kMaxFeedBytes / (1024 * 1024)) +
-                         " МиБ");
+    if (text.size() > kMaxFeedBytes) return std::unexpected(feedTooLarge());
     if (lineCount(text) > kMaxFeedLines)
         return makeError("в списке адресов больше " + std::to_string(kMaxFeedLines) + " строк");
     // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the

@@ -35,4 +35,7 @@ struct Feed {
 // A line that repeats an earlier address counts once.
 Result<Feed> readFeed(std::string_view text);
 
+// The refusal of a feed larger than kMaxFeedBytes, also for one that its reader stopped reading.
+Error feedTooLarge();
+
 }  // namespace tarn::rulecmd

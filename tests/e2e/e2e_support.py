@@ -47,6 +47,10 @@ def tool_binary():
     return os.environ.get("TARN_BINARY") or str(ROOT / "build" / "tarn-block")
 
 
+def rule_binary():
+    return os.environ.get("TARN_RULE_BINARY") or str(ROOT / "build" / "tarn-rule")
+
+
 def make_config(tmp_path, sections, mode=0o600, name="tarn.ini"):
     """Writes `sections` (name -> {key: value}) as an INI file of the given mode; returns its path."""
     lines = []
@@ -104,6 +108,22 @@ def closed_port(silent_udp=False):
             yield port
             return
     raise RuntimeError("no loopback port free for both TCP and UDP")
+
+
+def run_rule_tool(*args, env=None, input=None, timeout=60):
+    """Runs tarn-rule with `args` and `input` bytes on standard input (none when not given);
+    returns a Run, checked with the other runs of the test."""
+    done = subprocess.run(
+        [rule_binary(), *map(str, args)],
+        input=input,
+        stdin=None if input is not None else subprocess.DEVNULL,
+        capture_output=True,
+        env=sanitizer_env(env),
+        timeout=timeout,
+    )
+    run = Run(done.returncode, done.stdout, done.stderr)
+    RUNS.append(run)
+    return run
 
 
 def escaped_password():

@@ -104,6 +104,22 @@ def test_edit_rule_saves_body_and_updates_rule(browser, sim):
     assert sim.rules[2] == {"belongingCriteria": {"sender": []}}
 
 
+def test_after_save_hook_saves_a_rival_version_for_given_times(browser, sim):
+    seen = []
+
+    def rival(rule_id, rule):
+        seen.append((rule_id, rule))
+        sim.rules[rule_id] = {"rival": len(seen)}
+
+    sim.after_save(rival, times=2)
+    browser.login()
+    for n in range(3):
+        posted = b'{"id":2,"rule":{"n":%d}}' % n
+        assert browser.send("POST", "/web/api/edit-rule", posted, browser.token)[0].status == 200
+    assert seen == [(2, {"n": 0}), (2, {"n": 1})]
+    assert sim.rules[2] == {"n": 2}
+
+
 def test_raw_rule_bytes_are_sent_verbatim(browser, sim):
     sim.rules[7] = b'{"data":{"rule":{"x":5.0}}} trailing'
     browser.login()

@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/os_error.h"
 #include "common/utf8.h"
 #include "config/config.h"
 #include "config/ini.h"
 #include "config/line_scanner.h"
-#include "common/os_error.h"
 #include "config/space.h"
 #include "config_test_files.h"
 

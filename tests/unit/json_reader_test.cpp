@@ -71,6 +71,31 @@ TEST(JsonRead, TextAfterTheFirstValueIsIgnored) {
     expectReadsAs(cases);
 }
 
+TEST(JsonRead, ReadWholeAllowsOnlyWhiteSpaceAfterTheValue) {
+    const TextCase accepted[] = {
+        {"{\"a\":1}", "{\"a\":1}"},
+        {" {\"a\":1} \r\n\t", "{\"a\":1}"},
+        {"null\n", "null"},
+    };
+    for (const auto& c : accepted) {
+        auto value = tarn::json::readWhole(c.in);
+        ASSERT_TRUE(value.has_value()) << c.in << ": " << value.error().message;
+        EXPECT_EQ(write(*value), c.out) << c.in;
+    }
+    const TextCase refused[] = {
+        {"{\"a\":1}{\"b\":2}", "JSON: неожиданный символ \"{\" (смещение 7)"},
+        {"{\"a\":1}\ngarbage\n", "JSON: неожиданный символ \"g\" (смещение 8)"},
+        {"12abc", "JSON: неожиданный символ \"a\" (смещение 2)"},
+        {"{\"a\":1} \xff", "JSON: неожиданный символ \"\\xff\" (смещение 8)"},
+        {"{\"a\":", "JSON: неожиданный конец данных"},
+    };
+    for (const auto& c : refused) {
+        auto value = tarn::json::readWhole(c.in);
+        ASSERT_FALSE(value.has_value()) << c.in;
+        EXPECT_EQ(value.error().message, c.out) << c.in;
+    }
+}
+
 TEST(JsonRead, StringEscapes) {
     const TextCase cases[] = {
         {R"("\"\\\/\b\f\n\r\t")", R"("\"\\/\b\f\n\r\t")"},

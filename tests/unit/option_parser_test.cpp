@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "cli/option_values.h"
 #include "cli/options.h"
+#include "common/option_values.h"
 
 namespace {
 
@@ -178,14 +178,14 @@ TEST(ParseIntValue, AcceptsSignsBasePrefixesAndUnderscores) {
         {"000000000000000000000000000000000000000001", 1},
     };
     for (const auto& c : cases) {
-        const auto parsed = tarn::cli::parseIntValue(c.text);
+        const auto parsed = tarn::parseIntValue(c.text);
         ASSERT_TRUE(parsed.has_value()) << c.text;
         EXPECT_EQ(*parsed, c.value) << c.text;
     }
 }
 
 TEST(ParseIntValue, RefusesMalformedAndOutOfRangeText) {
-    using tarn::cli::IntValueError;
+    using tarn::IntValueError;
     struct Case {
         std::string text;
         IntValueError error;
@@ -228,7 +228,7 @@ TEST(ParseIntValue, RefusesMalformedAndOutOfRangeText) {
         {"99999999999999999999x", IntValueError::Range},
     };
     for (const auto& c : cases) {
-        const auto parsed = tarn::cli::parseIntValue(c.text);
+        const auto parsed = tarn::parseIntValue(c.text);
         ASSERT_FALSE(parsed.has_value()) << c.text << " read as " << *parsed;
         EXPECT_EQ(parsed.error(), c.error) << c.text;
     }
@@ -236,13 +236,13 @@ TEST(ParseIntValue, RefusesMalformedAndOutOfRangeText) {
 
 TEST(ParseBoolValue, AcceptsExactlyTwelveSpellings) {
     for (const char* word : {"1", "t", "T", "TRUE", "true", "True"}) {
-        EXPECT_EQ(tarn::cli::parseBoolValue(word), true) << word;
+        EXPECT_EQ(tarn::parseBoolValue(word), true) << word;
     }
     for (const char* word : {"0", "f", "F", "FALSE", "false", "False"}) {
-        EXPECT_EQ(tarn::cli::parseBoolValue(word), false) << word;
+        EXPECT_EQ(tarn::parseBoolValue(word), false) << word;
     }
     for (const char* word : {"", "yes", "no", "on", "TrUe", "fALSE", " true", "true ", "2", "01"}) {
-        EXPECT_EQ(tarn::cli::parseBoolValue(word), std::nullopt) << word;
+        EXPECT_EQ(tarn::parseBoolValue(word), std::nullopt) << word;
     }
 }
 

@@ -97,6 +97,23 @@ class GatewayApi:
             EDIT_RULE: self.edit_rule,
         }
         self._state_lock = threading.RLock()
+        self._after_save = []  # [callback, times left or None] for the saves to come
+
+    def after_save(self, callback, times=1):
+        """Calls callback(rule_id, rule) right after each of the next `times` accepted saves
+        (None: every one), before the answer goes out: a rival writer that saves its own version
+        of the rule, by changing `self.rules`, before the client can look at it again."""
+        with self._state_lock:
+            self._after_save.append([callback, times])
+
+    def _run_after_save(self, rule_id):
+        for hook in list(self._after_save):
+            callback, times = hook
+            if times is not None:
+                hook[1] -= 1
+                if hook[1] <= 0:
+                    self._after_save.remove(hook)
+            callback(rule_id, self.rules[rule_id])
 
     def route(self, exchange):
         """The gateway's normal answer to `exchange`."""
@@ -207,4 +224,5 @@ class GatewayApi:
         if not isinstance(rule_id, int) or rule_id not in self.rules:
             return failure(404, "rule not found")
         self.rules[rule_id] = posted["rule"]
+        self._run_after_save(rule_id)
         return json_reply(200, {"success": True, "data": {"id": rule_id}, "message": SAVED_MESSAGE})

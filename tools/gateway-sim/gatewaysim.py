@@ -9,7 +9,8 @@ prints "PORT <n>" once it listens and runs until SIGTERM.
 Every request is recorded in `sim.requests` as a dict: conn (the number of the connection it came
 on), method, path (with query), headers ((name, value) pairs in the order sent), body bytes, and
 the status, headers and body (before any gzip) of the answer and how many seconds it was held back. `sim.script(...)` queues answers that replace or bend the
-normal ones. `sim.ntlm.enable()` makes get-session-info ask for NTLM (ntlm_server.py).
+normal ones. `sim.after_save(callback)` plays a rival writer that saves right after the client.
+`sim.ntlm.enable()` makes get-session-info ask for NTLM (ntlm_server.py).
 `GatewaySim(certs, tls=False)` plays the same gateway in plain HTTP, as a place that must never
 be reached: `sim.url` names it with the right scheme.
 """

@@ -1,11 +1,11 @@
-#include "cli/option_values.h"
+#include "common/option_values.h"
 
 #include <array>
 #include <limits>
 
 #include "common/ascii_case.h"
 
-namespace tarn::cli {
+namespace tarn {
 namespace {
 
 bool isLetter(char c) { return lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z'; }
@@ -122,4 +122,4 @@ std::optional<bool> parseBoolValue(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace tarn::cli
+}  // namespace tarn

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tarn::cli {
+namespace tarn {
 
 enum class IntValueError { Syntax, Range };
 
@@ -16,4 +16,4 @@ std::expected<int64_t, IntValueError> parseIntValue(std::string_view text);
 // The twelve accepted spellings of a boolean value.
 std::optional<bool> parseBoolValue(std::string_view text);
 
-}  // namespace tarn::cli
+}  // namespace tarn

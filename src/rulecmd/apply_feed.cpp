@@ -1,0 +1,118 @@
+#include "rulecmd/apply_feed.h"
+
+#include <algorithm>
+
+namespace tarn::rulecmd {
+namespace {
+
+using rule::Address;
+
+// Addresses named in the message of a run that gives up; the rest are counted.
+constexpr size_t kMaxNamedAddresses = 1000;
+
+// A stream that drops what it is given: the legacy warning is shown for the first edit only.
+class Silent : public std::ostream {
+  public:
+    Silent() : std::ostream(nullptr) {}
+};
+
+class Guard {
+  public:
+    Guard(RuleStore& store, const ApplyRequest& request, ApplyResult& result)
+        : store_(store), request_(request), result_(result) {}
+
+    Status run(std::vector<Address> changed, const std::function<void()>& pause) {
+        changed_ = std::move(changed);
+        if (auto saved = save(); !saved) return saved;
+        auto missing = refetchAndReapply();
+        while (missing && !missing->empty()) {
+            if (result_.attempts == kMaxSaves) return std::unexpected(giveUp(*missing));
+            // The rival may be between its own fetch and save: the pause lets it finish, and
+            // the rule is looked at anew after it.
+            pause();
+            missing = refetchAndReapply();
+            if (!missing || missing->empty()) break;
+            if (auto saved = save(); !saved) return saved;
+            missing = refetchAndReapply();
+        }
+        if (!missing) return std::unexpected(missing.error());
+        return {};
+    }
+
+  private:
+    Status save() {
+        auto answer = store_.saveRule(result_.rule);
+        if (!answer) return std::unexpected(answer.error());
+        result_.saved = true;
+        ++result_.attempts;
+        result_.answer = std::move(*answer);
+        return {};
+    }
+
+    // Fetches the rule and edits into it the changed addresses that it does not hold: the same
+    // batch edit finds them (an add sees which are already present, a delete which are still
+    // there) and readies the rule for the next save.
+    Result<std::vector<Address>> refetchAndReapply() {
+        // The old tree goes before the new one comes, so that a large rule is held once.
+        result_.rule = json::Value();
+        auto fresh = store_.fetchRule();
+        if (!fresh)
+            return std::unexpected(
+                wrap("правило сохранено, но проверить его не удалось: ", fresh.error()));
+        result_.rule = std::move(*fresh);
+        Silent silent;
+        auto again = rule::editSenders(result_.rule, request_.action, request_.desc,
+                                       request_.descFlag, changed_, silent);
+        if (!again) return std::unexpected(wrap("изменение правила: ", again.error()));
+        return changedAddresses(changed_, again->outcomes);
+    }
+
+    Error giveUp(const std::vector<Address>& missing) const {
+        const bool add = request_.action == rule::EditAction::Add;
+        std::string message = "правило сохранено " + std::to_string(result_.attempts) +
+                              " раз, но другой запуск снова и снова сохранял его поверх; " +
+                              (add ? "не добавлены" : "не удалены") + " адреса (" +
+                              std::to_string(missing.size()) + "):";
+        const size_t named = std::min(missing.size(), kMaxNamedAddresses);
+        for (size_t n = 0; n < named; ++n) message += (n == 0 ? " " : ", ") + missing[n].text;
+        if (named < missing.size()) message += " и ещё " + std::to_string(missing.size() - named);
+        return Error{std::move(message)};
+    }
+
+    RuleStore& store_;
+    const ApplyRequest& request_;
+    ApplyResult& result_;
+    std::vector<Address> changed_;
+};
+
+}  // namespace
+
+std::vector<Address> changedAddresses(std::span<const Address> feed,
+                                      std::span<const rule::EditOutcome> outcomes) {
+    std::vector<Address> changed;
+    for (size_t n = 0; n < feed.size() && n < outcomes.size(); ++n) {
+        if (rule::changesRule(outcomes[n])) changed.push_back(feed[n]);
+    }
+    return changed;
+}
+
+Result<ApplyResult> applyFeed(RuleStore& store, const ApplyRequest& request, std::ostream& notices,
+                              const std::function<void()>& pause) {
+    ApplyResult result;
+    auto fetched = store.fetchRule();
+    if (!fetched) return std::unexpected(fetched.error());
+    result.rule = std::move(*fetched);
+    auto edited = rule::editSenders(result.rule, request.action, request.desc, request.descFlag,
+                                    request.feed, notices);
+    if (!edited) return std::unexpected(wrap("изменение правила: ", edited.error()));
+    result.layout = std::move(edited->layout);
+    result.outcomes = std::move(edited->outcomes);
+    auto changed = changedAddresses(request.feed, result.outcomes);
+    // A delete may drop empty groups without finding an address; that alone is not worth a save.
+    if (request.dryRun || changed.empty()) return result;
+    if (auto guarded = Guard(store, request, result).run(std::move(changed), pause); !guarded)
+        return std::unexpected(guarded.error());
+    return result;
+}
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,85 @@
+#include "rulecmd/command_line.h"
+
+#include "common/quote.h"
+
+namespace tarn::rulecmd {
+namespace {
+
+// Wide enough for the longest subcommand name and two blanks.
+constexpr size_t kNameColumn = 9;
+
+CommandLine help(const SubcommandInfo* subcommand) {
+    return {CommandLine::Outcome::Help, subcommand, {}, {}};
+}
+
+CommandLine refused(const SubcommandInfo* subcommand, std::string message) {
+    return {CommandLine::Outcome::Refused, subcommand, {}, std::move(message)};
+}
+
+bool asksForHelp(std::string_view word) {
+    return word == "-h" || word == "--h" || word == "-help" || word == "--help";
+}
+
+CommandLine readSubcommand(const SubcommandInfo& subcommand, std::span<const std::string> args) {
+    const OptionWords words = readOptionWords(specsOf(subcommand.options), args);
+    switch (words.outcome) {
+        case OptionWords::Outcome::Refused:
+            return refused(&subcommand, words.message);
+        case OptionWords::Outcome::Help:
+            return help(&subcommand);
+        case OptionWords::Outcome::Run:
+            break;
+    }
+    if (words.rest < args.size())
+        return refused(&subcommand, "лишний аргумент: " + quote(args[words.rest]));
+    CommandLine line{CommandLine::Outcome::Run, &subcommand, {}, {}};
+    storeOptionValues(subcommand.options, words.values, line.options);
+    return line;
+}
+
+std::string commandUsage() {
+    std::string out =
+        "Использование: tarn-rule КОМАНДА --config ФАЙЛ --id N [параметры]\n\nКоманды:\n";
+    for (const auto& info : subcommands()) {
+        out += "  ";
+        out.append(info.name);
+        out.append(kNameColumn - info.name.size(), ' ');
+        out.append(info.brief);
+        out += '\n';
+    }
+    out +=
+        "\nПараметры команды: tarn-rule КОМАНДА -h\n"
+        "Статус выхода: 0 готово, 1 ошибка, 2 неверная командная строка, 3 адреса нет в правиле "
+        "(check)\n";
+    return out;
+}
+
+}  // namespace
+
+CommandLine readCommandLine(std::span<const std::string> args) {
+    if (args.empty()) return refused(nullptr, "не указана команда");
+    const std::string& first = args.front();
+    if (asksForHelp(first)) return help(nullptr);
+    if (first == "help") {
+        if (args.size() == 1) return help(nullptr);
+        const auto* subcommand = findSubcommand(args[1]);
+        if (subcommand == nullptr)
+            return refused(nullptr, "неизвестная команда: " + quote(args[1]));
+        return help(subcommand);
+    }
+    const auto* subcommand = findSubcommand(first);
+    if (subcommand == nullptr) return refused(nullptr, "неизвестная команда: " + quote(first));
+    return readSubcommand(*subcommand, args.subspan(1));
+}
+
+std::string usageText(const SubcommandInfo* subcommand) {
+    if (subcommand == nullptr) return commandUsage();
+    std::string out = "Использование: ";
+    out.append(subcommand->synopsis);
+    out += '\n';
+    out.append(subcommand->summary);
+    out += "\n\n";
+    return out + optionEntries(specsOf(subcommand->options));
+}
+
+}  // namespace tarn::rulecmd

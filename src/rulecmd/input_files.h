@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/result.h"
+#include "json/json.h"
+#include "rulecmd/feed.h"
+
+namespace tarn::rulecmd {
+
+// The largest backup read: as large as the largest get-rule answer the client takes in.
+inline constexpr size_t kMaxBackupBytes = 256u << 20;
+
+// The feed of `apply` from the file, or from standard input when the path is empty or "-".
+Result<Feed> readFeedInput(const std::string& path);
+
+// The rule object of a backup that `show --json` wrote, from the file or from standard input
+// for "-": the file must hold one JSON object and nothing after it.
+Result<json::Value> readBackup(const std::string& path);
+
+}  // namespace tarn::rulecmd

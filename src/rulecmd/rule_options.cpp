@@ -1,0 +1,116 @@
+#include "rulecmd/rule_options.h"
+
+#include <array>
+
+namespace tarn::rulecmd {
+namespace {
+
+using Field = OptionField<RuleOptions>;
+
+constexpr Field kConfig{
+    {"config", OptionKind::Text, "Путь до файла конфигурации (права 600, обязателен)"},
+    &RuleOptions::config};
+constexpr Field kId{
+    {"id", OptionKind::Integer, "ID правила (обязателен)"}, nullptr, &RuleOptions::id};
+constexpr Field kCacert{
+    {"cacert", OptionKind::Text, "Путь до CA/self-signed сертификата для проверки"},
+    &RuleOptions::cacert};
+constexpr Field kInsecure{
+    {"insecure", OptionKind::Boolean, "Не проверять сертификат (только для отладки)"},
+    nullptr,
+    nullptr,
+    &RuleOptions::insecure};
+
+constexpr std::array<Field, 5> kShow{{
+    kConfig,
+    kId,
+    {{"json", OptionKind::Boolean,
+      "Вывести правило одной строкой JSON (резервная копия для restore)"},
+     nullptr,
+     nullptr,
+     &RuleOptions::json},
+    kCacert,
+    kInsecure,
+}};
+
+constexpr std::array<Field, 6> kCheck{{
+    kConfig,
+    kId,
+    {{"email", OptionKind::Text, "Email для проверки"}, &RuleOptions::email},
+    {{"ip", OptionKind::Text, "IP-адрес для проверки"}, &RuleOptions::ip},
+    kCacert,
+    kInsecure,
+}};
+
+constexpr std::array<Field, 9> kApply{{
+    kConfig,
+    kId,
+    {{"action", OptionKind::Text, "add - добавить, delete - удалить (обязателен)"},
+     &RuleOptions::action},
+    {{"desc", OptionKind::Text,
+      "Описание (\"d\") массива, в который добавить адреса (только для v3, только при add)"},
+     &RuleOptions::desc},
+    {{"file", OptionKind::Text,
+      "Файл со списком адресов, по одному на строку (без него или \"-\": стандартный ввод)"},
+     &RuleOptions::file},
+    {{"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать, что изменится"},
+     nullptr,
+     nullptr,
+     &RuleOptions::dryRun},
+    {{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
+     nullptr,
+     nullptr,
+     &RuleOptions::json},
+    kCacert,
+    kInsecure,
+}};
+
+constexpr std::array<Field, 6> kRestore{{
+    kConfig,
+    kId,
+    {{"file", OptionKind::Text, "Файл резервной копии: вывод show --json (обязателен)"},
+     &RuleOptions::file},
+    {{"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать разницу"},
+     nullptr,
+     nullptr,
+     &RuleOptions::dryRun},
+    kCacert,
+    kInsecure,
+}};
+
+constexpr std::array<SubcommandInfo, 4> kSubcommands{{
+    {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
+     "tarn-rule show --config ФАЙЛ --id N [--json]",
+     "Показывает правило: группы отправителей и их адреса, а с --json само правило одной "
+     "строкой JSON, резервную копию для restore.",
+     kShow},
+    {Subcommand::Check, "check", "проверить, есть ли адрес в правиле",
+     "tarn-rule check --config ФАЙЛ --id N (--email АДРЕС | --ip АДРЕС)",
+     "Проверяет, есть ли адрес в правиле (статус 0: есть, 3: нет); для IP называет и сети "
+     "правила, в которые он входит.",
+     kCheck},
+    {Subcommand::Apply, "apply", "добавить или удалить адреса списка одним сохранением",
+     "tarn-rule apply --config ФАЙЛ --id N --action add|delete [--desc ОПИСАНИЕ] [--file ФАЙЛ] "
+     "[--dry-run] [--json]",
+     "Добавляет или удаляет все адреса списка (по одному на строку, # начинает комментарий) "
+     "одним сохранением правила.",
+     kApply},
+    {Subcommand::Restore, "restore", "вернуть правило из резервной копии show --json",
+     "tarn-rule restore --config ФАЙЛ --id N --file КОПИЯ [--dry-run]",
+     "Показывает, что изменится в списке отправителей, и сохраняет правило из резервной копии "
+     "show --json.",
+     kRestore},
+}};
+
+}  // namespace
+
+std::span<const SubcommandInfo> subcommands() { return kSubcommands; }
+
+const SubcommandInfo* findSubcommand(std::string_view name) {
+    for (const auto& info : kSubcommands) {
+        if (info.name == name) return &info;
+    }
+    return nullptr;
+}
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/option_grammar.h"
+
+namespace tarn::rulecmd {
+
+enum class Subcommand { Show, Check, Apply, Restore };
+
+// The options of every subcommand; each subcommand reads only those of its own table.
+struct RuleOptions {
+    std::string config;
+    int64_t id = 0;
+    std::string cacert;
+    bool insecure = false;
+    std::string email, ip;     // check
+    std::string action, desc;  // apply
+    std::string file;          // apply: the feed; restore: the backup
+    bool dryRun = false;       // apply, restore
+    bool json = false;         // show, apply
+
+    friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
+};
+
+struct SubcommandInfo {
+    Subcommand subcommand;
+    std::string_view name;
+    std::string_view brief;     // what it does, in the command's listing
+    std::string_view synopsis;  // the command line in short
+    std::string_view summary;   // what it does, in one sentence of its own listing
+    std::span<const OptionField<RuleOptions>> options;
+};
+
+// In the order the listing shows them.
+std::span<const SubcommandInfo> subcommands();
+
+const SubcommandInfo* findSubcommand(std::string_view name);
+
+}  // namespace tarn::rulecmd

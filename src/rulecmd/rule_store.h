@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/result.h"
+#include "json/json.h"
+
+namespace tarn::rulecmd {
+
+// Where one rule is kept: the gateway in a run, a rule in memory in the tests. The errors carry
+// the prefix of their step, ready to be shown.
+class RuleStore {
+  public:
+    virtual ~RuleStore() = default;
+
+    // The rule object as it stands now.
+    virtual Result<json::Value> fetchRule() = 0;
+
+    // Saves the rule object whole; the answer to the save (an object, or null).
+    virtual Result<json::Value> saveRule(const json::Value& rule) = 0;
+};
+
+}  // namespace tarn::rulecmd
