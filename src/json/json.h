@@ -41,7 +41,7 @@ struct ReadBudget {
 Result<Value> read(std::string_view text, const ReadBudget& budget = {});
 
 // Like read(), for a file that holds one document: only white space may follow the value.
-Result<Value> readWhole(std::string_view text);
+Result<Value> readWhole(std::string_view text, const ReadBudget& budget = {});
 
 // Like read(), for the gateway's answers: the value must be an object or null.
 Result<Value> readObject(std::string_view text);

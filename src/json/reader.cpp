@@ -248,8 +248,8 @@ Result<Value> read(std::string_view text, const ReadBudget& budget) {
     return Reader(text, budget).readValue();
 }
 
-Result<Value> readWhole(std::string_view text) {
-    Reader reader(text);
+Result<Value> readWhole(std::string_view text, const ReadBudget& budget) {
+    Reader reader(text, budget);
     auto value = reader.readValue();
     if (!value) return value;
     if (auto end = reader.requireEnd(); !end) return std::unexpected(std::move(end.error()));
