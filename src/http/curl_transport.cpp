@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/size_text.h"
 #include "common/terminal_text.h"
 #include "common/wiping_allocator.h"
 #include "http/curl_option.h"
