@@ -105,16 +105,18 @@ int worker(const std::string& layout, const std::string& path) {
     if (!readFile(path, text)) return fail("cannot read " + path);
     auto rule = tarn::json::read(text);
     if (!rule) return fail(rule.error().message);
-    if (tarn::rule::detectRuleVersion(*rule) != layout) return fail("layout is not " + layout);
+    using tarn::rule::AddressKind, tarn::rule::EditAction, tarn::rule::RuleLayout;
+    const auto expected = layout == "v3" ? RuleLayout::V3 : RuleLayout::Legacy;
+    if (tarn::rule::detectRuleVersion(*rule) != expected) return fail("layout is not " + layout);
     std::ostringstream warnings;
-    const auto edit = [&](const char* kind, const std::string& what, const char* action) {
-        return layout == "v3"
+    const auto edit = [&](AddressKind kind, const std::string& what, EditAction action) {
+        return expected == RuleLayout::V3
                    ? tarn::rule::modifyRuleV3(*rule, kind, what, action, "", false)
                    : tarn::rule::modifyRuleLegacy(*rule, kind, what, action, "", false, warnings);
     };
-    for (const auto& status :
-         {edit("email", "new-sender@example.net", "add"),
-          edit("email", address(2 * 5000), "delete"), edit("ip", ip(29), "delete")})
+    for (const auto& status : {edit(AddressKind::Email, "new-sender@example.net", EditAction::Add),
+                               edit(AddressKind::Email, address(2 * 5000), EditAction::Delete),
+                               edit(AddressKind::Ip, ip(29), EditAction::Delete)})
         if (!status) return fail(status.error().message);
     // As the tool writes its edit-rule body into the get-rule answer's buffer.
     std::string out = std::move(text);

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto outcome = tarn::cli::parseOptions(args);
     if ((outcome.kind == Kind::Refused) == outcome.message.empty()) std::abort();
     if (outcome.kind == Kind::Run) {
-        tarn::cli::checkOptions(outcome.options);
+        // Options that pass the checks name exactly one address, and the job carries it.
+        const auto job = tarn::cli::checkOptions(outcome.options);
+        if (job && job->address.text.empty()) std::abort();
         const auto again = tarn::cli::parseOptions(rewritten(outcome.options));
         if (again.kind != Kind::Run || !(again.options == outcome.options)) std::abort();
     }

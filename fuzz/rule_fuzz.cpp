@@ -22,9 +22,12 @@ namespace {
 
 using nlohmann::json;
 
+using tarn::rule::AddressKind;
+using tarn::rule::EditAction;
+
 struct Input {
-    std::string kind;
-    std::string action;
+    AddressKind kind = AddressKind::Email;
+    EditAction action = EditAction::Add;
     bool descFlag = false;
     bool otherLayout = false;
     std::string address;
@@ -59,9 +62,8 @@ bool takeText(const uint8_t*& data, size_t& size, std::string& out) {
 bool decode(const uint8_t* data, size_t size, Input& in) {
     if (size < 1) return false;
     const uint8_t switches = data[0];
-    static const char* const actions[] = {"add", "delete", "add", "remove"};
-    in.kind = (switches & 0x20) ? "mail" : (switches & 1) ? "ip" : "email";
-    in.action = actions[(switches >> 1) & 3];
+    in.kind = (switches & 1) ? AddressKind::Ip : AddressKind::Email;
+    in.action = (switches & 2) ? EditAction::Delete : EditAction::Add;
     in.descFlag = (switches & 0x08) != 0;
     in.otherLayout = (switches & 0x10) != 0;
     ++data;
@@ -221,35 +223,35 @@ bool isEntry(const json& element, const std::string& type, const std::string& ad
 }
 
 void checkLegacy(const Input& in, const json& before, const json& after) {
-    const std::string type = in.kind == "ip" ? "CIDR" : "EMailMask";
+    const std::string type = in.kind == AddressKind::Ip ? "CIDR" : "EMailMask";
     const json old = sendersOf(before);
     json expected = json::array();
     bool listed = false;
     for (const auto& element : old) {
         const bool match = isEntry(element, type, in.address);
         listed = listed || match;
-        if (in.action == "add" || !match) expected.push_back(element);
+        if (in.action == EditAction::Add || !match) expected.push_back(element);
     }
-    if (in.action == "add" && listed) {
+    if (in.action == EditAction::Add && listed) {
         require(after == before);
         return;
     }
-    if (in.action == "add") expected.push_back({{"type", type}, {"value", in.address}});
+    if (in.action == EditAction::Add) expected.push_back({{"type", type}, {"value", in.address}});
     const json* stored = storedSenders(after);
     require(stored != nullptr && *stored == expected);
 }
 
 void run(const Input& in) {
     json rule = in.rule;
-    const std::string layout = tarn::rule::detectRuleVersion(rule);
-    const bool legacy = (layout == "legacy") != in.otherLayout;
+    const auto layout = tarn::rule::detectRuleVersion(rule);
+    const bool legacy = (layout == tarn::rule::RuleLayout::Legacy) != in.otherLayout;
     std::ostringstream warnings;
     const auto status = legacy ? tarn::rule::modifyRuleLegacy(rule, in.kind, in.address, in.action,
                                                               in.desc, in.descFlag, warnings)
                                : tarn::rule::modifyRuleV3(rule, in.kind, in.address, in.action,
                                                           in.desc, in.descFlag);
     require(warnings.str().empty() == !(legacy && in.descFlag));
-    if (in.kind == "mail" || !in.rule.is_object()) {
+    if (!in.rule.is_object()) {
         require(!status.has_value() && rule == in.rule);
         return;
     }
@@ -258,14 +260,10 @@ void run(const Input& in) {
     json normalised = in.rule;
     if (!normalised["belongingCriteria"].is_object())
         normalised["belongingCriteria"] = json::object();
-    if (in.action == "remove") {
-        require(rule == normalised);
-        return;
-    }
-    const std::string key = in.kind == "ip" ? "i" : "m";
+    const std::string key = in.kind == AddressKind::Ip ? "i" : "m";
     if (legacy)
         checkLegacy(in, normalised, rule);
-    else if (in.action == "add")
+    else if (in.action == EditAction::Add)
         checkV3Add(in, key, normalised, rule);
     else
         checkV3Delete(in, key, normalised, rule);

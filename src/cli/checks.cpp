@@ -2,18 +2,25 @@
 
 namespace tarn::cli {
 
-std::optional<std::string> checkOptions(const Options& options) {
-    if (options.config.empty()) return "--config обязателен";
-    if (options.id == 0) return "--id обязателен";
-    if (options.action != "add" && options.action != "delete") {
-        return "--action должен быть add или delete";
-    }
-    if (options.email.empty() == options.ip.empty()) {
-        return "нужно указать ровно один из --email / --ip";
-    }
+Result<Job> checkOptions(const Options& options) {
+    if (options.config.empty()) return makeError("--config обязателен");
+    if (options.id == 0) return makeError("--id обязателен");
+    if (options.action != "add" && options.action != "delete")
+        return makeError("--action должен быть add или delete");
+    if (options.email.empty() == options.ip.empty())
+        return makeError("нужно указать ровно один из --email / --ip");
     if (!options.cacert.empty() && options.insecure)
-        return "--cacert и --insecure взаимоисключающие";
-    return std::nullopt;
+        return makeError("--cacert и --insecure взаимоисключающие");
+
+    const bool byEmail = !options.email.empty();
+    return Job{options.config,
+               options.id,
+               options.action == "add" ? rule::EditAction::Add : rule::EditAction::Delete,
+               {byEmail ? rule::AddressKind::Email : rule::AddressKind::Ip,
+                byEmail ? options.email : options.ip},
+               options.desc,
+               options.cacert,
+               options.insecure};
 }
 
 }  // namespace tarn::cli

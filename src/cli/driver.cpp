@@ -2,10 +2,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "cli/fail.h"
+#include "cli/answer_output.h"
 #include "cli/options.h"
 #include "cli/process_guard.h"
 #include "cli/run_job.h"
@@ -16,10 +17,25 @@ namespace {
 // A failed write to standard error cannot be reported anywhere, so it is not checked.
 void writeStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
+// The one place where a failure reaches the user: its text and a line feed, then status 1.
+int reportFailure(const Error& error) {
+    writeStderr(error.message + "\n");
+    return 1;
+}
+
+// The checks, the job and the printed answer; the first error ends the run.
+Status checkAndRun(const Options& options) {
+    auto job = checkOptions(options);
+    if (!job) return std::unexpected(job.error());
+    auto answer = runJob(*job, std::cout);
+    if (!answer) return std::unexpected(answer.error());
+    return printAnswer(*answer);
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
-    if (auto guarded = guardProcess(); !guarded) fail(guarded.error().message);
+    if (auto guarded = guardProcess(); !guarded) return reportFailure(guarded.error());
     // A closed pipe on standard output must show up as a write error, not kill the run.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -38,8 +54,8 @@ int runMain(int argc, char** argv) {
         case ParseOutcome::Kind::Run:
             break;
     }
-    if (auto problem = checkOptions(outcome.options)) fail(*problem);
-    return runJob(outcome.options);
+    if (auto done = checkAndRun(outcome.options); !done) return reportFailure(done.error());
+    return 0;
 }
 
 }  // namespace tarn::cli

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/job.h"
+#include "common/result.h"
 
 namespace tarn::cli {
 
@@ -29,7 +31,8 @@ ParseOutcome parseOptions(const std::vector<std::string>& args);
 // The listing shown on a refusal or a request for help, ending with a line feed.
 std::string usageListing(std::string_view programName);
 
-// The message of the first check that the options fail, in the fixed order of the checks.
-std::optional<std::string> checkOptions(const Options& options);
+// The job the options describe, or the message of the first check that they fail, in the fixed
+// order of the checks.
+Result<Job> checkOptions(const Options& options);
 
 }  // namespace tarn::cli

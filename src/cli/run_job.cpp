@@ -1,16 +1,7 @@
 #include "cli/run_job.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
-
-#include "cli/fail.h"
 #include "config/config.h"
 #include "gateway/rule_body.h"
-#include "gateway/tarn_client.h"
-#include "http/tls_config.h"
-#include "json/json.h"
 #include "rule/document.h"
 #include "rule/legacy_edit.h"
 #include "rule/v3_edit.h"
@@ -18,58 +9,47 @@
 namespace tarn::cli {
 namespace {
 
-// The rule is already saved when the answer is printed, so a failed print must not look like
-// success to a calling script, and must not look like a failed save either.
-void printAnswer(const json::Value& answer) {
-    std::string line = json::write(answer) + "\n";
-    std::fflush(stdout);
-    clearerr(stdout);
-    size_t written = std::fwrite(line.data(), 1, line.size(), stdout);
-    if (written != line.size() || std::fflush(stdout) != 0) {
-        int code = errno;
-        fail(std::string("правило сохранено, но ответ шлюза не удалось вывести: ") +
-             std::strerror(code));
-    }
+std::unexpected<Error> failed(std::string_view step, const Error& error) {
+    return std::unexpected(wrap(step, error));
+}
+
+Status editRule(json::Value& rule, const Job& job, std::ostream& warnings) {
+    const auto& address = job.address;
+    if (rule::detectRuleVersion(rule) == rule::RuleLayout::V3)
+        return rule::modifyRuleV3(rule, address.kind, address.text, job.action, job.desc,
+                                  job.descFlag());
+    return rule::modifyRuleLegacy(rule, address.kind, address.text, job.action, job.desc,
+                                  job.descFlag(), warnings);
 }
 
 }  // namespace
 
-int runJob(const Options& options) {
-    const bool byEmail = !options.email.empty();
-    const std::string targetType = byEmail ? "email" : "ip";
-    const std::string& address = byEmail ? options.email : options.ip;
-    const bool descFlag = !options.desc.empty();
+Result<json::Value> runJob(const Job& job, std::ostream& warnings, const ClientMaker& makeClient) {
+    auto settings = config::loadConfig(job.configPath);
+    if (!settings) return failed("конфиг: ", settings.error());
 
-    auto cfg = config::loadConfig(options.config);
-    if (!cfg) fail("конфиг: " + cfg.error().message);
+    auto tls = http::buildTLSConfig(job.cacert, job.insecure);
+    if (!tls) return failed("tls: ", tls.error());
 
-    auto tls = http::buildTLSConfig(options.cacert, options.insecure);
-    if (!tls) fail("tls: " + tls.error().message);
+    auto client = makeClient(*settings, *tls);
+    if (!client) return failed("клиент: ", client.error());
 
-    auto client = gateway::NewTarnClient(cfg->host, cfg->authType, cfg->authParams, *tls);
-    if (!client) fail("клиент: " + client.error().message);
+    if (auto login = (*client)->Login(); !login) return failed("логин: ", login.error());
 
-    if (auto login = (*client)->Login(); !login) fail("логин: " + login.error().message);
-
-    auto answer = (*client)->GetRule(options.id);
-    if (!answer) fail("get-rule: " + answer.error().message);
+    auto answer = (*client)->GetRule(job.id);
+    if (!answer) return failed("get-rule: ", answer.error());
 
     auto rule = gateway::getRuleBody(*answer);
-    if (!rule) fail(rule.error().message);
+    if (!rule) return std::unexpected(rule.error());
 
-    Status edited = rule::detectRuleVersion(**rule) == "v3"
-                        ? rule::modifyRuleV3(**rule, targetType, address, options.action,
-                                             options.desc, descFlag)
-                        : rule::modifyRuleLegacy(**rule, targetType, address, options.action,
-                                                 options.desc, descFlag, std::cout);
-    if (!edited) fail("изменение правила: " + edited.error().message);
+    if (auto edited = editRule(**rule, job, warnings); !edited)
+        return failed("изменение правила: ", edited.error());
 
-    auto saved = (*client)->EditRule(options.id, **rule);
-    if (!saved) fail("edit-rule: " + saved.error().message);
+    auto saved = (*client)->EditRule(job.id, **rule);
+    if (!saved) return failed("edit-rule: ", saved.error());
 
-    printAnswer(*saved);
     json::keepUntilExit(std::move(*answer));
-    return 0;
+    return saved;
 }
 
 }  // namespace tarn::cli

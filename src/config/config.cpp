@@ -1,40 +1,60 @@
 #include "config/config.h"
 
-#include <string_view>
+#include <optional>
+
+#include "config/ini.h"
 
 namespace tarn::config {
 namespace {
 
-std::string valueOf(const iniSection& section, const std::string& key) {
+const SecretBytes& secretOf(const iniSection& section, const std::string& key) {
+    static const SecretBytes missing;
     const auto found = section.find(key);
-    return found == section.end() ? std::string() : std::string(found->second.view());
+    return found == section.end() ? missing : found->second;
 }
 
-bool isKnownAuthType(std::string_view type) {
-    return type == "local" || type == "ntlm" || type == "kerberos";
+std::string valueOf(const iniSection& section, const std::string& key) {
+    return std::string(secretOf(section, key).view());
+}
+
+enum class AuthType { Local, Ntlm, Kerberos };
+
+std::optional<AuthType> authTypeOf(const std::string& text) {
+    if (text == "local") return AuthType::Local;
+    if (text == "ntlm") return AuthType::Ntlm;
+    if (text == "kerberos") return AuthType::Kerberos;
+    return std::nullopt;
+}
+
+LoginSettings loginOf(AuthType type, const iniSection& section) {
+    switch (type) {
+        case AuthType::Local:
+            return LocalAccount{valueOf(section, "username"), secretOf(section, "password")};
+        case AuthType::Ntlm:
+            return NtlmAccount{valueOf(section, "username"), secretOf(section, "password")};
+        case AuthType::Kerberos:
+            break;
+    }
+    return KeytabLogin{valueOf(section, "keytab"), valueOf(section, "principal")};
 }
 
 }  // namespace
 
-Result<Config> loadConfig(const std::string& path) {
+Result<Settings> loadConfig(const std::string& path) {
     auto ini = loadINI(path);
     if (!ini) return std::unexpected(ini.error());
 
     const auto tarn = ini->find("tarn");
     if (tarn == ini->end()) return makeError("в конфиге отсутствует секция [tarn]");
-    Config config{valueOf(tarn->second, "host"), valueOf(tarn->second, "auth_type"), {}};
-    if (config.host.empty() || config.authType.empty()) {
+    std::string host = valueOf(tarn->second, "host");
+    const std::string authType = valueOf(tarn->second, "auth_type");
+    if (host.empty() || authType.empty())
         return makeError("в секции [tarn] должны быть заданы host и auth_type");
-    }
-    if (!isKnownAuthType(config.authType)) {
-        return makeError("неизвестный auth_type: " + config.authType);
-    }
-    const auto auth = ini->find(config.authType);
-    if (auth == ini->end()) {
-        return makeError("в конфиге отсутствует секция [" + config.authType + "]");
-    }
-    config.authParams = std::move(auth->second);
-    return config;
+    const auto type = authTypeOf(authType);
+    if (!type) return makeError("неизвестный auth_type: " + authType);
+    const auto section = ini->find(authType);
+    if (section == ini->end()) return makeError("в конфиге отсутствует секция [" + authType + "]");
+    return Settings{std::move(host), loginOf(*type, section->second)};
 }
 
 }  // namespace tarn::config

@@ -23,15 +23,15 @@ std::string loginBody(std::string_view user, std::string_view password) {
 
 }  // namespace
 
-Status TarnClient::loginLocal() {
+Status TarnClient::loginLocal(const config::LocalAccount& account) {
     auto request = newRequest("POST", baseURL + "/web/api/user-login");
     if (!request) return std::unexpected(request.error());
-    request->body = loginBody(param("username"), secretParam("password").view());
+    request->body = loginBody(account.username, account.password.view());
     // The password goes to the gateway only: a redirect elsewhere ends the login.
     request->carriesCredentials = true;
     authHeaders(*request);
 
-    auto response = httpClient->send(std::move(*request));
+    auto response = doRequest(std::move(*request));
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("user-login: неожиданный статус " + std::to_string(response->status));

@@ -6,12 +6,12 @@ namespace tarn::gateway {
 // The account travels as Basic credentials; the NTLM transport under the client turns them
 // into the handshake, and the session cookies of the final answer carry the login. The value
 // is built in wiped memory, and the request's header list wipes its copy.
-Status TarnClient::loginNtlm() {
+Status TarnClient::loginNtlm(const config::NtlmAccount& ntlm) {
     auto request = newRequest("GET", baseURL + "/web/api/get-session-info");
     if (!request) return std::unexpected(request.error());
-    SecretBytes account(param("username"));
+    SecretBytes account(ntlm.username);
     account.append(":");
-    account.append(secretParam("password").view());
+    account.append(ntlm.password.view());
     SecretBytes basic("Basic ");
     basic.append(encodeSecretBase64(account.view()).view());
     request->headers.set("Authorization", basic.view());
@@ -19,7 +19,7 @@ Status TarnClient::loginNtlm() {
     request->carriesCredentials = true;
     authHeaders(*request);
 
-    auto response = httpClient->send(std::move(*request));
+    auto response = doRequest(std::move(*request));
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("get-session-info (ntlm): неожиданный статус " +

@@ -1,10 +1,22 @@
 #include "gateway/tarn_client.h"
 
+#include <variant>
+
 #include "auth/ntlm_transport.h"
 #include "http/curl_transport.h"
 #include "http/url.h"
 
 namespace tarn::gateway {
+namespace {
+
+// An NTLM account logs in through the NTLM transport, which every request then crosses.
+std::unique_ptr<http::Transport> authTransportFor(const config::LoginSettings& login,
+                                                  http::Transport& wire) {
+    if (!std::holds_alternative<config::NtlmAccount>(login)) return nullptr;
+    return std::make_unique<auth::NtlmTransport>(wire);
+}
+
+}  // namespace
 
 Result<http::Request> newRequest(std::string method, std::string url) {
     auto parsed = http::parseURL(url);
@@ -15,49 +27,37 @@ Result<http::Request> newRequest(std::string method, std::string url) {
     return request;
 }
 
-Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string& host,
-                                                  const std::string& authType,
-                                                  const config::iniSection& authParams,
+TarnClient::TarnClient(const config::Settings& settings, std::unique_ptr<http::Transport> transport,
+                       KerberosSupport kerberosSupport)
+    : baseURL("https://" + settings.host),
+      login(settings.login),
+      kerberos(std::move(kerberosSupport)),
+      wire(std::move(transport)),
+      authTransport(authTransportFor(login, *wire)),
+      httpClient(authTransport ? *authTransport : *wire, jar),
+      sender(&httpClient) {}
+
+Result<std::unique_ptr<TarnClient>> NewTarnClient(const config::Settings& settings,
                                                   const http::TlsSettings& tls) {
-    if (authType != "local" && authType != "ntlm" && authType != "kerberos")
-        return makeError("неизвестный тип аутентификации: " + authType);
-    std::unique_ptr<TarnClient> client(new TarnClient());
-    client->baseURL = "https://" + host;
-    client->authType = authType;
-    client->authParams = authParams;
-    client->tlsTransport = std::make_unique<http::CurlTransport>(tls);
-    http::Transport* transport = client->tlsTransport.get();
-    if (authType == "ntlm") {
-        client->authTransport = std::make_unique<auth::NtlmTransport>(*client->tlsTransport);
-        transport = client->authTransport.get();
-    }
-    client->httpClient = std::make_unique<http::Client>(*transport, client->jar);
-    return client;
-}
-
-std::string TarnClient::param(const std::string& key) const {
-    return std::string(secretParam(key).view());
-}
-
-const SecretBytes& TarnClient::secretParam(const std::string& key) const {
-    static const SecretBytes missing;
-    auto it = authParams.find(key);
-    return it == authParams.end() ? missing : it->second;
+    return std::make_unique<TarnClient>(settings, std::make_unique<http::CurlTransport>(tls));
 }
 
 Status TarnClient::Login() {
     auto request = newRequest("GET", baseURL + "/web/api/get-auth-info?session_autorenew=false");
     if (!request) return std::unexpected(request.error());
-    auto response = httpClient->send(std::move(*request));
+    auto response = sender->send(std::move(*request));
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("get-auth-info: неожиданный статус " + std::to_string(response->status));
     refreshXsrfToken();
 
-    Status login = authType == "local"  ? loginLocal()
-                   : authType == "ntlm" ? loginNtlm()
-                                        : loginKerberos();
-    if (!login) return login;
+    struct LoginBySettings {
+        TarnClient& client;
+        Status operator()(const config::LocalAccount& a) { return client.loginLocal(a); }
+        Status operator()(const config::NtlmAccount& a) { return client.loginNtlm(a); }
+        Status operator()(const config::KeytabLogin& k) { return client.loginKerberos(k); }
+    };
+    if (auto loggedIn = std::visit(LoginBySettings{*this}, login); !loggedIn) return loggedIn;
     refreshXsrfToken();
     return {};
 }
@@ -78,8 +78,7 @@ void TarnClient::authHeaders(http::Request& request) const {
 }
 
 Result<http::Response> TarnClient::doRequest(http::Request request) {
-    if (spnegoCl) return spnegoCl->send(std::move(request));
-    return httpClient->send(std::move(request));
+    return sender->send(std::move(request));
 }
 
 }  // namespace tarn::gateway

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "auth/service_target.h"
 #include "common/result.h"
-#include "config/config.h"
+#include "config/settings.h"
+#include "gateway/keytab_login.h"
 #include "http/client.h"
 #include "http/cookie_jar.h"
 #include "http/request_sender.h"
@@ -15,38 +17,47 @@
 
 namespace tarn::gateway {
 
+// What the Kerberos login takes from outside the client: the AS exchange that yields the token
+// source, and the DNS lookup of the gateway's canonical name for the service principal.
+struct KerberosSupport {
+    KerberosLogin login = loginWithKeytab;
+    auth::CanonicalNameLookup lookup = auth::lookupCanonicalName;
+};
+
 // The gateway client of one run: its HTTP client and cookie store, the session and the
-// anti-forgery token the gateway hands out.
+// anti-forgery token the gateway hands out. Every request goes out through one sender: the
+// HTTP client, or after a Kerberos login the SPNEGO client on top of it.
 class TarnClient {
   public:
+    // `wire` carries every exchange of the run; for an NTLM account the NTLM transport is put
+    // on top of it.
+    TarnClient(const config::Settings& settings, std::unique_ptr<http::Transport> wire,
+               KerberosSupport kerberos = {});
+    TarnClient(const TarnClient&) = delete;
+    TarnClient& operator=(const TarnClient&) = delete;
+
     Status Login();
     Result<json::Value> GetRule(int64_t id);
     Result<json::Value> EditRule(int64_t id, const json::Value& rule);
 
+  private:
+    Status loginLocal(const config::LocalAccount& account);
+    Status loginNtlm(const config::NtlmAccount& account);
+    Status loginKerberos(const config::KeytabLogin& login);
     void refreshXsrfToken();
     void authHeaders(http::Request& request) const;
     Result<http::Response> doRequest(http::Request request);
 
-  private:
-    friend Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string&, const std::string&,
-                                                             const config::iniSection&,
-                                                             const http::TlsSettings&);
-    TarnClient() = default;
-
-    Status loginLocal();
-    Status loginNtlm();
-    Status loginKerberos();
-    std::string param(const std::string& key) const;
-    const SecretBytes& secretParam(const std::string& key) const;  // empty when missing
-
     std::string baseURL;
-    std::string authType;
-    config::iniSection authParams;
-    std::unique_ptr<http::Transport> tlsTransport;
-    std::unique_ptr<http::Transport> authTransport;  // wraps tlsTransport for NTLM
+    config::LoginSettings login;
+    KerberosSupport kerberos;
+    // Declared before what refers to them, so they go last.
+    std::unique_ptr<http::Transport> wire;
+    std::unique_ptr<http::Transport> authTransport;  // the NTLM transport over `wire`
     http::CookieJar jar;
-    std::unique_ptr<http::Client> httpClient;
+    http::Client httpClient;
     std::unique_ptr<http::RequestSender> spnegoCl;
+    http::RequestSender* sender;  // httpClient, or spnegoCl once the Kerberos login made it
     std::string xsrfToken;
     // The buffer of the last get-rule answer, which the edit-rule body is written into: the
     // rule goes back at about the length it came at, so the body neither grows through
@@ -54,9 +65,8 @@ class TarnClient {
     std::string ruleAnswerBuffer;
 };
 
-Result<std::unique_ptr<TarnClient>> NewTarnClient(const std::string& host,
-                                                  const std::string& authType,
-                                                  const config::iniSection& authParams,
+// The client of a real run: a libcurl transport with the TLS settings.
+Result<std::unique_ptr<TarnClient>> NewTarnClient(const config::Settings& settings,
                                                   const http::TlsSettings& tls);
 
 // Builds a request for an absolute address; an address that does not parse is an error.

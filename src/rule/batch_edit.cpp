@@ -32,7 +32,7 @@ Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std:
                                 std::ostream& warnings) {
     BatchResult result{detectRuleVersion(rule), {}, false};
     if (feed.empty()) return result;
-    const bool legacy = result.layout == "legacy";
+    const bool legacy = result.layout == RuleLayout::Legacy;
     if (legacy && descFlag) printLegacyDescriptionWarning(warnings);
     // A "belongingCriteria" that getSenderArray replaces held no sender list, and the layouts
     // count a missing list as a change whenever they store one, so that change is counted too.

@@ -8,15 +8,10 @@
 #include "common/result.h"
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/edit_action.h"
+#include "rule/layout.h"
 
 namespace tarn::rule {
-
-enum class EditAction { Add, Delete };
-
-// The action as the single-address edits take it: "add" or "delete".
-inline const char* actionText(EditAction action) {
-    return action == EditAction::Add ? "add" : "delete";
-}
 
 // What one address of a batch did to the rule.
 enum class EditOutcome { Added, AlreadyPresent, Deleted, NotFound };
@@ -26,7 +21,7 @@ inline bool changesRule(EditOutcome outcome) {
 }
 
 struct BatchResult {
-    std::string layout;                 // "v3" or "legacy"
+    RuleLayout layout = RuleLayout::V3;
     std::vector<EditOutcome> outcomes;  // one per feed address, in feed order
     // Whether the rule differs from before. Besides the addresses added or deleted, a delete
     // also drops the groups whose list of its kind was already empty and turns a missing

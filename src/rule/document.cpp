@@ -21,14 +21,14 @@ Result<nlohmann::json*> criteriaObject(nlohmann::json& rule) {
 
 }  // namespace
 
-std::string detectRuleVersion(const nlohmann::json& rule) {
-    if (!rule.is_object()) return "v3";
+RuleLayout detectRuleVersion(const nlohmann::json& rule) {
+    if (!rule.is_object()) return RuleLayout::V3;
     const auto criteria = rule.find(kCriteria);
-    if (criteria == rule.end() || !criteria->is_object()) return "v3";
+    if (criteria == rule.end() || !criteria->is_object()) return RuleLayout::V3;
     const auto recipients = criteria->find(kRecipient);
     if (recipients == criteria->end() || !recipients->is_array() || recipients->empty())
-        return "v3";
-    return hasMember(recipients->front(), "type") ? "legacy" : "v3";
+        return RuleLayout::V3;
+    return hasMember(recipients->front(), "type") ? RuleLayout::Legacy : RuleLayout::V3;
 }
 
 Result<nlohmann::json*> getSenderArray(nlohmann::json& rule) {

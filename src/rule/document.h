@@ -1,15 +1,15 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <string>
 
 #include "common/result.h"
+#include "rule/layout.h"
 
 namespace tarn::rule {
 
-// "legacy" when the first element of belongingCriteria.recipient is an object with a "type"
-// member, "v3" otherwise (also for a rule that is not an object at all).
-std::string detectRuleVersion(const nlohmann::json& rule);
+// Legacy when the first element of belongingCriteria.recipient is an object with a "type"
+// member, v3 otherwise (also for a rule that is not an object at all).
+RuleLayout detectRuleVersion(const nlohmann::json& rule);
 
 // The sender list that the edits work on. Makes "belongingCriteria" an object when it is not
 // one. Gives the list inside the rule when "sender" is a list, so that changes to its elements

@@ -63,17 +63,15 @@ nlohmann::json newSenderEntry(const std::string& type, const std::string& addres
     return entry;
 }
 
-Status modifyRuleLegacy(nlohmann::json& rule, const std::string& targetType,
-                        const std::string& address, const std::string& action,
-                        const std::string& /*desc*/, bool descFlag, std::ostream& warnings) {
+Status modifyRuleLegacy(nlohmann::json& rule, AddressKind kind, const std::string& address,
+                        EditAction action, const std::string& /*desc*/, bool descFlag,
+                        std::ostream& warnings) {
     if (descFlag) printLegacyDescriptionWarning(warnings);
-    const auto type = lookupTarget(legacyTargetTypes, targetType);
-    if (!type) return std::unexpected(type.error());
     const auto senders = getSenderArray(rule);
     if (!senders) return std::unexpected(senders.error());
-    if (action == "add") return addEntry(rule, *senders, *type, address);
-    if (action == "delete") return deleteEntry(rule, *senders, *type, address);
-    return {};
+    const auto& type = legacyTypeOf(kind);
+    if (action == EditAction::Add) return addEntry(rule, *senders, type, address);
+    return deleteEntry(rule, *senders, type, address);
 }
 
 }  // namespace tarn::rule

@@ -75,7 +75,7 @@ Listing findListed(const json::Value& rule, const Address& address) {
     const auto* senders = findSenderArray(rule);
     if (senders == nullptr) return listing;
     ListingBuilder builder(listing, address);
-    if (listing.layout == "legacy")
+    if (listing.layout == RuleLayout::Legacy)
         scanLegacy(*senders, address, builder);
     else
         scanV3(*senders, address, builder);

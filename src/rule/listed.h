@@ -7,6 +7,7 @@
 
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/layout.h"
 
 namespace tarn::rule {
 
@@ -18,7 +19,7 @@ struct ListedPlace {
 };
 
 struct Listing {
-    std::string layout;  // "v3" or "legacy"
+    RuleLayout layout = RuleLayout::V3;
     // Every place where the add's duplicate scan finds the address, in sender-list order; an add
     // of the address changes nothing exactly when there is one.
     std::vector<ListedPlace> places;

@@ -66,7 +66,7 @@ Senders readSenders(const json::Value& rule) {
     Senders out;
     const auto* senders = findSenderArray(rule);
     if (senders == nullptr) return out;
-    if (detectRuleVersion(rule) == "legacy")
+    if (detectRuleVersion(rule) == RuleLayout::Legacy)
         readLegacy(*senders, out);
     else
         readV3(*senders, out);

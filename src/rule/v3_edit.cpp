@@ -71,45 +71,42 @@ void removeAddress(nlohmann::json& addresses, const std::string& address) {
     std::erase_if(items, [&](const auto& item) { return isAddress(item, address); });
 }
 
-const std::string& otherKindKey(const std::string& key) {
-    for (const auto& [kind, member] : v3TargetKeys)
-        if (member != key) return member;
-    return key;
+AddressKind otherKind(AddressKind kind) {
+    return kind == AddressKind::Email ? AddressKind::Ip : AddressKind::Email;
 }
 
-// Whether the group stays in the sender list after its list under the key was filtered.
+// Whether the group stays in the sender list after its list of the kind was filtered.
 // A group left without addresses of the edited kind goes, unless it still lists addresses of
 // the other kind: those must not be lost, so the group stays without the emptied member.
-bool keepGroup(nlohmann::json& group, const nlohmann::json& addresses, const std::string& key) {
+bool keepGroup(nlohmann::json& group, const nlohmann::json& addresses, AddressKind kind) {
     if (!addresses.empty()) return true;
-    const auto* others = memberList(group, otherKindKey(key));
+    const auto* others = memberList(group, v3KeyOf(otherKind(kind)));
     if (others == nullptr || others->empty()) return false;
-    group.erase(key);
+    group.erase(v3KeyOf(kind));
     return true;
 }
 
-Status deleteAddress(nlohmann::json& rule, nlohmann::json* senders, const std::string& key,
+Status deleteAddress(nlohmann::json& rule, nlohmann::json* senders, AddressKind kind,
                      const std::string& address) {
+    const auto& key = v3KeyOf(kind);
     auto kept = keptSenders(senders, [&](nlohmann::json& element) {
         auto* addresses = memberList(element, key);
         if (addresses == nullptr) return true;
         removeAddress(*addresses, address);
-        return keepGroup(element, *addresses, key);
+        return keepGroup(element, *addresses, kind);
     });
     return setSenderArray(rule, std::move(kept));
 }
 
 }  // namespace
 
-Status modifyRuleV3(nlohmann::json& rule, const std::string& targetType, const std::string& address,
-                    const std::string& action, const std::string& desc, bool descFlag) {
-    const auto key = lookupTarget(v3TargetKeys, targetType);
-    if (!key) return std::unexpected(key.error());
+Status modifyRuleV3(nlohmann::json& rule, AddressKind kind, const std::string& address,
+                    EditAction action, const std::string& desc, bool descFlag) {
     const auto senders = getSenderArray(rule);
     if (!senders) return std::unexpected(senders.error());
-    if (action == "add") return addAddress(rule, *senders, *key, address, desc, descFlag);
-    if (action == "delete") return deleteAddress(rule, *senders, *key, address);
-    return {};
+    if (action == EditAction::Add)
+        return addAddress(rule, *senders, v3KeyOf(kind), address, desc, descFlag);
+    return deleteAddress(rule, *senders, kind, address);
 }
 
 }  // namespace tarn::rule

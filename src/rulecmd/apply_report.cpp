@@ -72,7 +72,7 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
     line["attempts"] = report.attempts;
     line["changed"] = std::move(changed);
     line["id"] = report.id;
-    line["layout"] = report.layout;
+    line["layout"] = rule::layoutName(report.layout);
     line["saved"] = report.saved;
     line["unchanged"] = std::move(unchanged);
     out << json::write(line) << '\n';

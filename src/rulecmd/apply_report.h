@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <ostream>
 #include <span>
-#include <string>
 
 #include "json/json.h"
 #include "rule/address.h"
 #include "rule/batch_edit.h"
+#include "rule/layout.h"
 
 namespace tarn::rulecmd {
 
@@ -15,7 +15,7 @@ namespace tarn::rulecmd {
 struct ApplyReport {
     rule::EditAction action = rule::EditAction::Add;
     int64_t id = 0;
-    std::string layout;                           // "v3" or "legacy"
+    rule::RuleLayout layout = rule::RuleLayout::V3;
     std::span<const rule::Address> feed;          // in feed order
     std::span<const rule::EditOutcome> outcomes;  // one per feed address
     bool dryRun = false;                          // the outcomes say what a save would change

@@ -10,7 +10,7 @@ namespace {
 
 std::string placeText(const rule::Listing& listing, const rule::ListedPlace& place) {
     const auto number = std::to_string(place.element + 1);
-    if (listing.layout == "legacy") return "запись " + number;
+    if (listing.layout == rule::RuleLayout::Legacy) return "запись " + number;
     const auto description =
         place.description ? "описание " + shownText(*place.description) : "без описания";
     return "группа " + number + ", " + description;

@@ -125,9 +125,8 @@ class ListingWriter {
     std::map<std::string, size_t> types_;  // entries by type, in byte order of the type
 };
 
-void writeHeader(std::ostream& out, int64_t id, const std::string& layout,
-                 const json::Value& rule) {
-    out << "правило " << id << ", формат " << layout;
+void writeHeader(std::ostream& out, int64_t id, rule::RuleLayout layout, const json::Value& rule) {
+    out << "правило " << id << ", формат " << rule::layoutName(layout);
     const auto* name = rule::findMember(rule, "name");
     if (name != nullptr && name->is_string())
         out << ", имя " << shownText(name->get_ref<const std::string&>());
@@ -145,7 +144,7 @@ void writeRuleListing(std::ostream& out, int64_t id, const json::Value& rule) {
         return;
     }
     ListingWriter writer(out, *senders);
-    if (layout == "legacy")
+    if (layout == rule::RuleLayout::Legacy)
         writer.legacy(*senders);
     else
         writer.v3(*senders);

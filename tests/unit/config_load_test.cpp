@@ -17,10 +17,45 @@ TEST(LoadConfig, TakesHostAuthTypeAndTheMatchingSection) {
                                                            0400));
     ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
     EXPECT_EQ(loaded->host, "gw.example:8443");
-    EXPECT_EQ(loaded->authType, "kerberos");
-    const tarn::config::iniSection expected = {{"keytab", "/k.keytab"},
-                                               {"principal", "svc@EXAMPLE.ORG"}};
-    EXPECT_EQ(loaded->authParams, expected);
+    const auto* keytab = std::get_if<tarn::config::KeytabLogin>(&loaded->login);
+    ASSERT_NE(keytab, nullptr);
+    EXPECT_EQ(keytab->keytab, "/k.keytab");
+    EXPECT_EQ(keytab->principal, "svc@EXAMPLE.ORG");
+}
+
+// Each auth type yields its own login from its own section; missing keys read as empty, for the
+// login to judge.
+TEST(LoadConfig, EachAuthTypeGivesItsLogin) {
+    using tarn::config::KeytabLogin, tarn::config::LocalAccount, tarn::config::NtlmAccount;
+    const std::string sections =
+        "[local]\nusername=lu\npassword=l=p;w\n"
+        "[ntlm]\nusername=CORP\\nu\npassword=np\n"
+        "[kerberos]\nprincipal=HTTP/h@R\n";
+    const ScratchDir dir;
+    auto load = [&](const std::string& type) {
+        return tarn::config::loadConfig(
+            dir.write("conf", "[tarn]\nhost=h\nauth_type=" + type + "\n" + sections));
+    };
+    const auto local = load("local");
+    ASSERT_TRUE(local) << local.error().message;
+    const auto* account = std::get_if<LocalAccount>(&local->login);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->username, "lu");
+    EXPECT_EQ(account->password.view(), "l=p;w");
+
+    const auto ntlm = load("ntlm");
+    ASSERT_TRUE(ntlm) << ntlm.error().message;
+    const auto* domain = std::get_if<NtlmAccount>(&ntlm->login);
+    ASSERT_NE(domain, nullptr);
+    EXPECT_EQ(domain->username, "CORP\\nu");
+    EXPECT_EQ(domain->password.view(), "np");
+
+    const auto kerberos = load("kerberos");
+    ASSERT_TRUE(kerberos) << kerberos.error().message;
+    const auto* keytab = std::get_if<KeytabLogin>(&kerberos->login);
+    ASSERT_NE(keytab, nullptr);
+    EXPECT_EQ(keytab->keytab, "");
+    EXPECT_EQ(keytab->principal, "HTTP/h@R");
 }
 
 TEST(LoadConfig, RefusesIncompleteSettingsWithTheFirstProblem) {

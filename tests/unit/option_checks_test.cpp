@@ -60,7 +60,40 @@ TEST(CheckOptions, FirstFailingCheckInOrderNamesTheProblem) {
          changed([](Options& o) { o.email.clear(), o.cacert = "ca", o.insecure = true; }), oneOf},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tarn::cli::checkOptions(c.options), c.message) << c.what;
+        const auto job = tarn::cli::checkOptions(c.options);
+        const auto message = job ? std::nullopt : std::optional(job.error().message);
+        EXPECT_EQ(message, c.message) << c.what;
+    }
+}
+
+TEST(CheckOptions, TheJobCarriesTheTypedValues) {
+    using tarn::rule::AddressKind, tarn::rule::EditAction;
+    struct Case {
+        const char* what;
+        Options options;
+        EditAction action;
+        tarn::rule::Address address;
+        bool descFlag;
+    };
+    const Case cases[] = {
+        {"add an e-mail", valid(), EditAction::Add, {AddressKind::Email, "a@b.c"}, false},
+        {"delete an ip with a description",
+         changed([](Options& o) {
+             o.action = "delete", o.email.clear(), o.ip = " 10.0.0.1", o.desc = "g";
+         }),
+         EditAction::Delete,
+         {AddressKind::Ip, " 10.0.0.1"},
+         true},
+    };
+    for (const auto& c : cases) {
+        const auto job = tarn::cli::checkOptions(c.options);
+        ASSERT_TRUE(job) << c.what << ": " << job.error().message;
+        EXPECT_EQ(job->action, c.action) << c.what;
+        EXPECT_EQ(job->address, c.address) << c.what;
+        EXPECT_EQ(job->descFlag(), c.descFlag) << c.what;
+        EXPECT_EQ(job->configPath, c.options.config) << c.what;
+        EXPECT_EQ(job->id, c.options.id) << c.what;
+        EXPECT_EQ(job->desc, c.options.desc) << c.what;
     }
 }
 

@@ -103,7 +103,7 @@ TEST(RuleListed, V3PlacesAreTheDuplicateScanAndCoversAreNetworksAround) {
         {"d":7,"i":[1,"10.0.0.1","2001:db8::/32","10.0.0.0/24","10.0.1.0/24"]}]}})");
     ASSERT_TRUE(rule);
     const auto listing = tarn::rule::findListed(*rule, {AddressKind::Ip, "10.0.0.1"});
-    EXPECT_EQ(listing.layout, "v3");
+    EXPECT_EQ(listing.layout, tarn::rule::RuleLayout::V3);
     EXPECT_TRUE(listing.listed());
     EXPECT_EQ(found(listing.places), (std::vector<Found>{{0, "10.0.0.1"}, {3, "10.0.0.1"}}));
     EXPECT_EQ(listing.places[0].description, "spam");
@@ -133,7 +133,7 @@ TEST(RuleListed, LegacyLooksAtEntriesOfTheKindsType) {
         {"m":["1.2.3.4"]}]}})");
     ASSERT_TRUE(rule);
     const auto listing = tarn::rule::findListed(*rule, {AddressKind::Ip, "1.2.3.4"});
-    EXPECT_EQ(listing.layout, "legacy");
+    EXPECT_EQ(listing.layout, tarn::rule::RuleLayout::Legacy);
     EXPECT_EQ(found(listing.places), (std::vector<Found>{{3, "1.2.3.4"}}));
     EXPECT_EQ(found(listing.covers), (std::vector<Found>{{1, "1.2.0.0/16"}}));
 }

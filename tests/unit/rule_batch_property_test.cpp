@@ -25,6 +25,7 @@ using tarn::rule::Address;
 using tarn::rule::AddressKind;
 using tarn::rule::EditAction;
 using tarn::rule::EditOutcome;
+using tarn::rule::RuleLayout;
 
 // Besides the rule generator's pool, addresses that no rule holds, so that adds create groups.
 const std::vector<std::string> kFreshAddresses = {"new@x", "9.9.9.9", "10.0.0.0/8"};
@@ -92,17 +93,14 @@ Sequence singleEdits(json rule, EditAction action, const std::string& desc, bool
                      const std::vector<Address>& feed) {
     Sequence s;
     for (const auto& a : feed) {
-        const bool legacy = tarn::rule::detectRuleVersion(rule) == "legacy";
+        const bool legacy = tarn::rule::detectRuleVersion(rule) == RuleLayout::Legacy;
         const std::string before = tarn::json::write(rule);
         const size_t countBefore = occurrences(rule, legacy, a);
-        const std::string kind(tarn::rule::targetTypeOf(a.kind));
         std::ostringstream warnings;
         const auto status =
-            legacy
-                ? tarn::rule::modifyRuleLegacy(rule, kind, a.text, tarn::rule::actionText(action),
-                                               desc, descFlag, warnings)
-                : tarn::rule::modifyRuleV3(rule, kind, a.text, tarn::rule::actionText(action), desc,
-                                           descFlag);
+            legacy ? tarn::rule::modifyRuleLegacy(rule, a.kind, a.text, action, desc, descFlag,
+                                                  warnings)
+                   : tarn::rule::modifyRuleV3(rule, a.kind, a.text, action, desc, descFlag);
         if (!status) {
             s.error = status.error().message;
             break;
@@ -118,8 +116,7 @@ std::string describe(const json& rule, EditAction action, const std::string& des
                      const std::vector<Address>& feed) {
     std::string text = rule.dump() + "\n  " + tarn::rule::actionText(action) + " desc=" + desc +
                        (descFlag ? " (flag):" : ":");
-    for (const auto& a : feed)
-        text += " " + std::string(tarn::rule::targetTypeOf(a.kind)) + ":" + a.text;
+    for (const auto& a : feed) text += (a.kind == AddressKind::Email ? " email:" : " ip:") + a.text;
     return text;
 }
 
@@ -139,7 +136,7 @@ TEST(RuleBatchProperty, LeavesTheRuleAsTheSingleEditsInFeedOrder) {
         std::ostringstream warnings;
         const auto batch = tarn::rule::editSenders(rule, action, desc, descFlag, feed, warnings);
 
-        const bool legacy = tarn::rule::detectRuleVersion(original) == "legacy";
+        const bool legacy = tarn::rule::detectRuleVersion(original) == RuleLayout::Legacy;
         const bool warned = legacy && descFlag && !feed.empty();
         ASSERT_EQ(warnings.str(),
                   warned ? std::string(tarn::rule::kLegacyDescriptionWarning) + "\n" : "")
@@ -152,7 +149,7 @@ TEST(RuleBatchProperty, LeavesTheRuleAsTheSingleEditsInFeedOrder) {
         }
         ASSERT_TRUE(batch) << context << "\n  " << batch.error().message;
         ASSERT_EQ(tarn::json::write(rule), tarn::json::write(expected.rule)) << context;
-        ASSERT_EQ(batch->layout, legacy ? "legacy" : "v3");
+        ASSERT_EQ(batch->layout, legacy ? RuleLayout::Legacy : RuleLayout::V3);
         ASSERT_EQ(batch->ruleChanged, tarn::json::write(rule) != tarn::json::write(original))
             << context;
         ASSERT_EQ(batch->outcomes.size(), feed.size()) << context;
@@ -193,11 +190,11 @@ TEST(RuleBatchProperty, ListedExactlyWhenAnAddChangesNothing) {
                         g.pick(random_rule::kAddresses)};
         json rule = original;
         std::ostringstream warnings;
-        const std::string kind(tarn::rule::targetTypeOf(a.kind));
         const auto status =
-            tarn::rule::detectRuleVersion(rule) == "legacy"
-                ? tarn::rule::modifyRuleLegacy(rule, kind, a.text, "add", "", false, warnings)
-                : tarn::rule::modifyRuleV3(rule, kind, a.text, "add", "", false);
+            tarn::rule::detectRuleVersion(rule) == RuleLayout::Legacy
+                ? tarn::rule::modifyRuleLegacy(rule, a.kind, a.text, EditAction::Add, "", false,
+                                               warnings)
+                : tarn::rule::modifyRuleV3(rule, a.kind, a.text, EditAction::Add, "", false);
         ASSERT_TRUE(status);
         const auto listing = tarn::rule::findListed(original, a);
         ASSERT_EQ(listing.listed(), tarn::json::write(rule) == tarn::json::write(original))

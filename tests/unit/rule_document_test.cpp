@@ -9,30 +9,32 @@ namespace {
 using nlohmann::json;
 using tarn::rule::detectRuleVersion;
 using tarn::rule::getSenderArray;
+using tarn::rule::RuleLayout;
 using tarn::rule::setSenderArray;
 
 TEST(DetectRuleVersion, LooksOnlyAtTheFirstRecipient) {
+    using enum RuleLayout;
     struct Case {
         const char* rule;
-        const char* version;
+        RuleLayout version;
     };
     const Case cases[] = {
-        {R"({})", "v3"},
-        {R"({"belongingCriteria":null})", "v3"},
-        {R"({"belongingCriteria":[{"recipient":[{"type":"x"}]}]})", "v3"},
-        {R"({"belongingCriteria":{}})", "v3"},
-        {R"({"belongingCriteria":{"recipient":[]}})", "v3"},
-        {R"({"belongingCriteria":{"recipient":{"0":{"type":"x"}}}})", "v3"},
+        {R"({})", V3},
+        {R"({"belongingCriteria":null})", V3},
+        {R"({"belongingCriteria":[{"recipient":[{"type":"x"}]}]})", V3},
+        {R"({"belongingCriteria":{}})", V3},
+        {R"({"belongingCriteria":{"recipient":[]}})", V3},
+        {R"({"belongingCriteria":{"recipient":{"0":{"type":"x"}}}})", V3},
         {R"({"belongingCriteria":{"recipient":[],"sender":[{"type":"CIDR","value":"1.1.1.1"}]}})",
-         "v3"},
-        {R"({"belongingCriteria":{"recipient":["a",{"type":"x"}]}})", "v3"},
-        {R"({"belongingCriteria":{"recipient":[[{"type":"x"}]]}})", "v3"},
-        {R"({"belongingCriteria":{"recipient":[{"d":"x","m":["a"]},{"type":"x"}]}})", "v3"},
-        {R"({"belongingCriteria":{"recipient":[{"type":null}]}})", "legacy"},
-        {R"({"belongingCriteria":{"recipient":[{"type":"EMailMask","value":"a"},"b"]}})", "legacy"},
-        {R"(null)", "v3"},
-        {R"([{"belongingCriteria":{"recipient":[{"type":"x"}]}}])", "v3"},
-        {R"("legacy")", "v3"},
+         V3},
+        {R"({"belongingCriteria":{"recipient":["a",{"type":"x"}]}})", V3},
+        {R"({"belongingCriteria":{"recipient":[[{"type":"x"}]]}})", V3},
+        {R"({"belongingCriteria":{"recipient":[{"d":"x","m":["a"]},{"type":"x"}]}})", V3},
+        {R"({"belongingCriteria":{"recipient":[{"type":null}]}})", Legacy},
+        {R"({"belongingCriteria":{"recipient":[{"type":"EMailMask","value":"a"},"b"]}})", Legacy},
+        {R"(null)", V3},
+        {R"([{"belongingCriteria":{"recipient":[{"type":"x"}]}}])", V3},
+        {R"("legacy")", V3},
     };
     for (const auto& c : cases) {
         const json rule = json::parse(c.rule);

@@ -10,6 +10,8 @@ namespace {
 
 using nlohmann::json;
 using tarn::rule::modifyRuleLegacy;
+using enum tarn::rule::AddressKind;
+using enum tarn::rule::EditAction;
 
 const std::string kWarningLine =
     "Внимание: эта версия TARN не поддерживает группировку по описанию, --desc игнорируется\n";
@@ -17,9 +19,9 @@ const std::string kWarningLine =
 struct Case {
     const char* name;
     const char* senders;  // the sender list, or a whole rule when it starts with "{"
-    const char* kind;
+    tarn::rule::AddressKind kind;
     const char* address;
-    const char* action;
+    tarn::rule::EditAction action;
     const char* expected;  // same form as senders
 };
 
@@ -43,35 +45,35 @@ void runCases(const Case* begin, const Case* end) {
 
 TEST(ModifyRuleLegacyAdd, AppendsUnlessTheSameEntryIsListed) {
     const Case cases[] = {
-        {"new entry at the end", R"(["s",{"type":"EMailMask","value":"a@b"}])", "email", "c@d",
-         "add", R"(["s",{"type":"EMailMask","value":"a@b"},{"type":"EMailMask","value":"c@d"}])"},
+        {"new entry at the end", R"(["s",{"type":"EMailMask","value":"a@b"}])", Email, "c@d", Add,
+         R"(["s",{"type":"EMailMask","value":"a@b"},{"type":"EMailMask","value":"c@d"}])"},
         {"already listed",
          R"([{"type":"CIDR","value":"10.0.0.0/8"},{"type":"EMailMask","value":"a@b","x":1}])",
-         "email", "a@b", "add",
+         Email, "a@b", Add,
          R"([{"type":"CIDR","value":"10.0.0.0/8"},{"type":"EMailMask","value":"a@b","x":1}])"},
         {"same value under the other type is no duplicate",
-         R"([{"type":"EMailMask","value":"1.2.3.4"}])", "ip", "1.2.3.4", "add",
+         R"([{"type":"EMailMask","value":"1.2.3.4"}])", Ip, "1.2.3.4", Add,
          R"([{"type":"EMailMask","value":"1.2.3.4"},{"type":"CIDR","value":"1.2.3.4"}])"},
         {"letter case of type or value differs",
-         R"([{"type":"emailmask","value":"a@b"},{"type":"EMailMask","value":"A@b"}])", "email",
-         "a@b", "add",
+         R"([{"type":"emailmask","value":"a@b"},{"type":"EMailMask","value":"A@b"}])", Email, "a@b",
+         Add,
          R"([{"type":"emailmask","value":"a@b"},{"type":"EMailMask","value":"A@b"},)"
          R"({"type":"EMailMask","value":"a@b"}])"},
         {"entries without type or string value never match",
          R"([{"value":"a@b"},{"type":"EMailMask"},{"type":"EMailMask","value":["a@b"]},["a@b"]])",
-         "email", "a@b", "add",
+         Email, "a@b", Add,
          R"([{"value":"a@b"},{"type":"EMailMask"},{"type":"EMailMask","value":["a@b"]},["a@b"],)"
          R"({"type":"EMailMask","value":"a@b"}])"},
-        {"an empty address matches a missing value", R"([{"type":"CIDR"}])", "ip", "", "add",
+        {"an empty address matches a missing value", R"([{"type":"CIDR"}])", Ip, "", Add,
          R"([{"type":"CIDR"}])"},
-        {"no prefix length is added", R"([])", "ip", "10.1.1.1", "add",
+        {"no prefix length is added", R"([])", Ip, "10.1.1.1", Add,
          R"([{"type":"CIDR","value":"10.1.1.1"}])"},
-        {"sender missing", R"({"belongingCriteria":{}})", "ip", "::1", "add",
+        {"sender missing", R"({"belongingCriteria":{}})", Ip, "::1", Add,
          R"({"belongingCriteria":{"sender":[{"type":"CIDR","value":"::1"}]}})"},
         {"sender not a list", R"({"belongingCriteria":{"sender":{"type":"CIDR","value":"::1"}}})",
-         "ip", "::1", "add", R"({"belongingCriteria":{"sender":[{"type":"CIDR","value":"::1"}]}})"},
-        {"belongingCriteria not an object", R"({"belongingCriteria":"x","k":0})", "email", "a",
-         "add", R"({"belongingCriteria":{"sender":[{"type":"EMailMask","value":"a"}]},"k":0})"},
+         Ip, "::1", Add, R"({"belongingCriteria":{"sender":[{"type":"CIDR","value":"::1"}]}})"},
+        {"belongingCriteria not an object", R"({"belongingCriteria":"x","k":0})", Email, "a", Add,
+         R"({"belongingCriteria":{"sender":[{"type":"EMailMask","value":"a"}]},"k":0})"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
@@ -81,56 +83,48 @@ TEST(ModifyRuleLegacyDelete, RemovesEveryMatchingEntryWhole) {
         {"repeated entries, others keep their order",
          R"(["s",{"type":"CIDR","value":"1.1.1.1"},{"type":"EMailMask","value":"1.1.1.1"},)"
          R"({"type":"CIDR","value":"1.1.1.1","note":"n"},{"type":"CIDR","value":"2.2.2.2"}])",
-         "ip", "1.1.1.1", "delete",
+         Ip, "1.1.1.1", Delete,
          R"(["s",{"type":"EMailMask","value":"1.1.1.1"},{"type":"CIDR","value":"2.2.2.2"}])"},
-        {"nothing matches", R"([{"type":"CIDR","value":"1.1.1.10"},3,{"value":"1.1.1.1"}])", "ip",
-         "1.1.1.1", "delete", R"([{"type":"CIDR","value":"1.1.1.10"},3,{"value":"1.1.1.1"}])"},
-        {"sender missing", R"({"belongingCriteria":{"recipient":[{"type":1}]}})", "email", "a",
-         "delete", R"({"belongingCriteria":{"recipient":[{"type":1}],"sender":[]}})"},
-        {"sender a string", R"({"belongingCriteria":{"sender":"a"}})", "email", "a", "delete",
+        {"nothing matches", R"([{"type":"CIDR","value":"1.1.1.10"},3,{"value":"1.1.1.1"}])", Ip,
+         "1.1.1.1", Delete, R"([{"type":"CIDR","value":"1.1.1.10"},3,{"value":"1.1.1.1"}])"},
+        {"sender missing", R"({"belongingCriteria":{"recipient":[{"type":1}]}})", Email, "a",
+         Delete, R"({"belongingCriteria":{"recipient":[{"type":1}],"sender":[]}})"},
+        {"sender a string", R"({"belongingCriteria":{"sender":"a"}})", Email, "a", Delete,
          R"({"belongingCriteria":{"sender":[]}})"},
-        {"other action leaves the list", R"({"belongingCriteria":{"sender":"a"}})", "email", "a",
-         "del", R"({"belongingCriteria":{"sender":"a"}})"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
 
 TEST(ModifyRuleLegacy, WarnsFirstWhenADescriptionIsGiven) {
     struct Warn {
-        const char* kind;
-        const char* action;
+        tarn::rule::AddressKind kind;
+        tarn::rule::EditAction action;
         bool descFlag;
-        bool succeeds;
         std::string printed;
     };
     const Warn cases[] = {
-        {"email", "add", true, true, kWarningLine}, {"ip", "delete", true, true, kWarningLine},
-        {"mail", "add", true, false, kWarningLine}, {"email", "add", false, true, ""},
-        {"mail", "delete", false, false, ""},
+        {Email, Add, true, kWarningLine},
+        {Ip, Delete, true, kWarningLine},
+        {Email, Add, false, ""},
     };
     for (const auto& c : cases) {
         json rule = json::parse(R"({"belongingCriteria":{"sender":[]}})");
         std::ostringstream out;
         const auto status = modifyRuleLegacy(rule, c.kind, "a", c.action, "group", c.descFlag, out);
-        EXPECT_EQ(status.has_value(), c.succeeds) << c.kind << " " << c.action;
-        EXPECT_EQ(out.str(), c.printed) << c.kind << " " << c.action;
+        EXPECT_TRUE(status.has_value()) << tarn::rule::actionText(c.action);
+        EXPECT_EQ(out.str(), c.printed) << tarn::rule::actionText(c.action);
     }
-}
-
-TEST(ModifyRuleLegacy, UnknownKindIsAnErrorAndTheRuleStays) {
-    const char* text = R"({"belongingCriteria":null})";
-    json rule = json::parse(text);
+    // The warning comes before the edit, so a rule the edit refuses still gets it.
+    json notAnObject = json::parse("[]");
     std::ostringstream out;
-    const auto status = modifyRuleLegacy(rule, "IP", "a", "add", "", false, out);
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().message, "неизвестный targetType: IP");
-    EXPECT_EQ(rule, json::parse(text));
+    EXPECT_FALSE(modifyRuleLegacy(notAnObject, Email, "a", Add, "group", true, out).has_value());
+    EXPECT_EQ(out.str(), kWarningLine);
 }
 
 TEST(ModifyRuleLegacy, RuleThatIsNotAnObjectIsAnErrorAndStays) {
     json rule = json::parse(R"([{"type":"CIDR","value":"a"}])");
     std::ostringstream out;
-    const auto status = modifyRuleLegacy(rule, "ip", "a", "delete", "", false, out);
+    const auto status = modifyRuleLegacy(rule, Ip, "a", Delete, "", false, out);
     ASSERT_FALSE(status.has_value());
     EXPECT_EQ(rule, json::parse(R"([{"type":"CIDR","value":"a"}])"));
 }
@@ -147,7 +141,7 @@ TEST(ModifyRuleLegacy, FailedWarningIsIgnored) {
         std::ostream out(&buffer);
         out.exceptions(throwing);
         json rule = json::parse(R"({"belongingCriteria":{"sender":[]}})");
-        const auto status = modifyRuleLegacy(rule, "email", "a", "add", "g", true, out);
+        const auto status = modifyRuleLegacy(rule, Email, "a", Add, "g", true, out);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(rule["belongingCriteria"]["sender"],
                   json::parse(R"([{"type":"EMailMask","value":"a"}])"));

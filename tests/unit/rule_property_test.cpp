@@ -127,8 +127,15 @@ class Speller {
     Generator& g_;
 };
 
+using tarn::rule::AddressKind;
+using tarn::rule::EditAction;
+using tarn::rule::RuleLayout;
+
 struct Edit {
-    std::string kind, address, action, desc;
+    AddressKind kind;
+    std::string address;
+    EditAction action;
+    std::string desc;
     bool descFlag;
 };
 
@@ -145,13 +152,14 @@ std::string textOf(const json& object, const std::string& name) {
                                                                 : std::string();
 }
 
-std::string layout(const json& rule) {
-    if (!rule.is_object() || !rule.contains("belongingCriteria")) return "v3";
+RuleLayout layout(const json& rule) {
+    if (!rule.is_object() || !rule.contains("belongingCriteria")) return RuleLayout::V3;
     const json& criteria = rule.at("belongingCriteria");
-    if (!criteria.is_object() || !criteria.contains("recipient")) return "v3";
+    if (!criteria.is_object() || !criteria.contains("recipient")) return RuleLayout::V3;
     const json& recipients = criteria.at("recipient");
-    if (!recipients.is_array() || recipients.empty() || !recipients.at(0).is_object()) return "v3";
-    return recipients.at(0).contains("type") ? "legacy" : "v3";
+    if (!recipients.is_array() || recipients.empty() || !recipients.at(0).is_object())
+        return RuleLayout::V3;
+    return recipients.at(0).contains("type") ? RuleLayout::Legacy : RuleLayout::V3;
 }
 
 // The sender list as the edits read it, after "belongingCriteria" was made an object.
@@ -171,12 +179,12 @@ bool hasAddressList(const json& element, const std::string& key) {
 }
 
 Outcome v3(json rule, const Edit& e) {
-    if ((e.kind != "email" && e.kind != "ip") || !rule.is_object()) return {rule, false};
-    const std::string key = e.kind == "email" ? "m" : "i";
-    const std::string otherKey = e.kind == "email" ? "i" : "m";
+    if (!rule.is_object()) return {rule, false};
+    const std::string key = e.kind == AddressKind::Email ? "m" : "i";
+    const std::string otherKey = e.kind == AddressKind::Email ? "i" : "m";
     json& criteria = criteriaOf(rule);
     json list = senderList(criteria);
-    if (e.action == "add") {
+    if (e.action == EditAction::Add) {
         for (const auto& element : list)
             if (hasAddressList(element, key))
                 for (const auto& item : element.at(key))
@@ -198,7 +206,7 @@ Outcome v3(json rule, const Edit& e) {
         criteria["sender"] = list;
         return {rule, true};
     }
-    if (e.action == "delete") {
+    {
         json kept = json::array();
         for (const auto& element : list) {
             if (!hasAddressList(element, key)) {
@@ -224,20 +232,20 @@ Outcome v3(json rule, const Edit& e) {
 }
 
 Outcome legacy(json rule, const Edit& e) {
-    if ((e.kind != "email" && e.kind != "ip") || !rule.is_object()) return {rule, false};
-    const std::string type = e.kind == "email" ? "EMailMask" : "CIDR";
+    if (!rule.is_object()) return {rule, false};
+    const std::string type = e.kind == AddressKind::Email ? "EMailMask" : "CIDR";
     json& criteria = criteriaOf(rule);
     json list = senderList(criteria);
     auto matches = [&](const json& element) {
         return element.is_object() && textOf(element, "type") == type &&
                textOf(element, "value") == e.address;
     };
-    if (e.action == "add") {
+    if (e.action == EditAction::Add) {
         for (const auto& element : list)
             if (matches(element)) return {rule, true};
         list.push_back(json::object({{"type", type}, {"value", e.address}}));
         criteria["sender"] = list;
-    } else if (e.action == "delete") {
+    } else {
         json kept = json::array();
         for (const auto& element : list)
             if (!matches(element)) kept.push_back(element);
@@ -259,17 +267,18 @@ json outsideSender(json rule) {
 
 Edit randomEdit(Generator& g) {
     Edit e;
-    e.kind = g.chance(3) ? "Email" : g.chance(50) ? "email" : "ip";
+    e.kind = g.chance(50) ? AddressKind::Email : AddressKind::Ip;
     e.address = g.pick(kAddresses);
-    e.action = g.chance(3) ? "replace" : g.chance(55) ? "add" : "delete";
+    e.action = g.chance(55) ? EditAction::Add : EditAction::Delete;
     e.desc = g.pick(kDescriptions);
     e.descFlag = g.chance(95) ? !e.desc.empty() : g.chance(50);
     return e;
 }
 
 std::string describe(const json& before, const Edit& e) {
-    return before.dump() + "\n  " + e.kind + " " + e.action + " " + e.address + " desc=" + e.desc +
-           (e.descFlag ? " (flag)" : "");
+    const std::string kind = e.kind == AddressKind::Email ? "email" : "ip";
+    return before.dump() + "\n  " + kind + " " + tarn::rule::actionText(e.action) + " " +
+           e.address + " desc=" + e.desc + (e.descFlag ? " (flag)" : "");
 }
 
 TEST(RuleEditProperty, RandomRulesMatchTheModel) {
@@ -280,11 +289,11 @@ TEST(RuleEditProperty, RandomRulesMatchTheModel) {
         for (int step = 0; step < 6; ++step) {
             const json before = rule;
             const Edit e = randomEdit(g);
-            const std::string layout = model::layout(rule);
+            const RuleLayout layout = model::layout(rule);
             ASSERT_EQ(tarn::rule::detectRuleVersion(rule), layout) << before.dump();
 
             std::ostringstream warnings;
-            const bool legacy = layout == "legacy";
+            const bool legacy = layout == RuleLayout::Legacy;
             const auto status =
                 legacy ? tarn::rule::modifyRuleLegacy(rule, e.kind, e.address, e.action, e.desc,
                                                       e.descFlag, warnings)
@@ -331,7 +340,7 @@ TEST(RuleEditProperty, SavedTextDiffersFromFetchedTextOnlyByTheEdit) {
         ASSERT_TRUE(body) << fetched;
         std::ostringstream warnings;
         const auto status =
-            tarn::rule::detectRuleVersion(**body) == "legacy"
+            tarn::rule::detectRuleVersion(**body) == RuleLayout::Legacy
                 ? tarn::rule::modifyRuleLegacy(**body, e.kind, e.address, e.action, e.desc,
                                                e.descFlag, warnings)
                 : tarn::rule::modifyRuleV3(**body, e.kind, e.address, e.action, e.desc, e.descFlag);
@@ -339,8 +348,8 @@ TEST(RuleEditProperty, SavedTextDiffersFromFetchedTextOnlyByTheEdit) {
         const std::string saved = tarn::json::write(**body);
 
         const json before = json::parse(fetched).at("data").at("rule");
-        const auto expected =
-            model::layout(before) == "legacy" ? model::legacy(before, e) : model::v3(before, e);
+        const auto expected = model::layout(before) == RuleLayout::Legacy ? model::legacy(before, e)
+                                                                          : model::v3(before, e);
         const json after = json::parse(saved);
         ASSERT_EQ(after, expected.rule)
             << fetched << "\n  " << describe(before, e) << "\n  saved " << saved;

@@ -8,11 +8,13 @@ namespace {
 
 using nlohmann::json;
 using tarn::rule::modifyRuleV3;
+using enum tarn::rule::AddressKind;
+using enum tarn::rule::EditAction;
 
 struct Edit {
-    const char* kind;
+    tarn::rule::AddressKind kind;
     const char* address;
-    const char* action;
+    tarn::rule::EditAction action;
     const char* desc;
 };
 
@@ -48,31 +50,31 @@ TEST(ModifyRuleV3Add, DuplicateScan) {
     const Case cases[] = {
         {"listed in a group with another description",
          R"([{"d":"a","m":["x@y"]},{"d":"b","m":[]}])",
-         {"email", "x@y", "add", "b"},
+         {Email, "x@y", Add, "b"},
          R"([{"d":"a","m":["x@y"]},{"d":"b","m":[]}])"},
         {"listed in a later group",
          R"([{"d":"a","m":["p"]},"s",{"d":"b","m":[1,"x@y"]}])",
-         {"email", "x@y", "add", ""},
+         {Email, "x@y", Add, ""},
          R"([{"d":"a","m":["p"]},"s",{"d":"b","m":[1,"x@y"]}])"},
         {"listed as ip",
          R"([{"d":"a","i":["10.0.0.1"]}])",
-         {"ip", "10.0.0.1", "add", ""},
+         {Ip, "10.0.0.1", Add, ""},
          R"([{"d":"a","i":["10.0.0.1"]}])"},
         {"only under the other kind is no duplicate",
          R"([{"d":"g","i":["x@y"]}])",
-         {"email", "x@y", "add", ""},
+         {Email, "x@y", Add, ""},
          R"([{"d":"g","i":["x@y"]},{"d":"Added by script","m":["x@y"]}])"},
         {"letter case differs",
          R"([{"d":"g","m":["X@y"]}])",
-         {"email", "x@y", "add", ""},
+         {Email, "x@y", Add, ""},
          R"([{"d":"g","m":["X@y","x@y"]}])"},
         {"leading zero differs",
          R"([{"d":"g","i":["10.0.0.01"]}])",
-         {"ip", "10.0.0.1", "add", ""},
+         {Ip, "10.0.0.1", Add, ""},
          R"([{"d":"g","i":["10.0.0.01","10.0.0.1"]}])"},
         {"strings outside a list under the key are no duplicates",
          R"(["x@y",{"m":"x@y"},{"m":{"k":"x@y"}},{"m":[["x@y"]]}])",
-         {"email", "x@y", "add", ""},
+         {Email, "x@y", Add, ""},
          R"(["x@y",{"m":["x@y"]},{"m":{"k":"x@y"}},{"m":[["x@y"]]}])"},
     };
     runCases(std::begin(cases), std::end(cases));
@@ -82,32 +84,32 @@ TEST(ModifyRuleV3Add, GroupChoice) {
     const Case cases[] = {
         {"without description: first group with the key, whatever its d",
          R"([{"d":"one","i":["1.1.1.1"]},"s",{"d":"two","m":["a"]},{"d":"three","m":["b"]}])",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"([{"d":"one","i":["1.1.1.1"]},"s",{"d":"two","m":["a","c"]},{"d":"three","m":["b"]}])"},
         {"with description: first group with the key and that d",
          R"([{"d":"x","m":[]},{"d":"want","m":["a"],"extra":{"k":1}},{"d":"want","m":[]}])",
-         {"email", "c", "add", "want"},
+         {Email, "c", Add, "want"},
          R"([{"d":"x","m":[]},{"d":"want","m":["a","c"],"extra":{"k":1}},{"d":"want","m":[]}])"},
         {"with description: missing, numeric or other d, or the other kind, never chosen",
          R"([{"m":["a"]},{"d":5,"m":[]},{"d":"other","m":[]},{"d":"want","i":["1.1.1.1"]}])",
-         {"email", "c", "add", "want"},
+         {Email, "c", Add, "want"},
          R"([{"m":["a"]},{"d":5,"m":[]},{"d":"other","m":[]},{"d":"want","i":["1.1.1.1"]},)"
          R"({"d":"want","m":["c"]}])"},
         {"a key holding null counts as having it",
          R"([{"d":"g"},{"d":"h","m":null}])",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"([{"d":"g"},{"d":"h","m":["c"]}])"},
         {"a key holding a number becomes a list",
          R"([{"d":"g","i":7}])",
-         {"ip", "1.2.3.4", "add", ""},
+         {Ip, "1.2.3.4", Add, ""},
          R"([{"d":"g","i":["1.2.3.4"]}])"},
         {"a key holding an object becomes a list",
          R"([{"d":"g","m":{"a":1}}])",
-         {"email", "c", "add", "g"},
+         {Email, "c", Add, "g"},
          R"([{"d":"g","m":["c"]}])"},
         {"appended after non-string items",
          R"([{"d":"g","m":[1,"a"]}])",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"([{"d":"g","m":[1,"a","c"]}])"},
     };
     runCases(std::begin(cases), std::end(cases));
@@ -117,35 +119,35 @@ TEST(ModifyRuleV3Add, NewGroup) {
     const Case cases[] = {
         {"no group with the key, no description",
          R"(["s",{"d":"g","i":[]}])",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"(["s",{"d":"g","i":[]},{"d":"Added by script","m":["c"]}])"},
         {"no group with the description",
          R"([{"d":"g","i":[]}])",
-         {"ip", "1.2.3.4", "add", "new"},
+         {Ip, "1.2.3.4", Add, "new"},
          R"([{"d":"g","i":[]},{"d":"new","i":["1.2.3.4"]}])"},
         {"empty sender list",
          R"([])",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"([{"d":"Added by script","m":["c"]}])"},
         {"sender is an object",
          R"({"belongingCriteria":{"sender":{"d":"g","m":["c"]}}})",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"({"belongingCriteria":{"sender":[{"d":"Added by script","m":["c"]}]}})"},
         {"sender is a string",
          R"({"belongingCriteria":{"sender":"c","x":1}})",
-         {"email", "c", "add", "d"},
+         {Email, "c", Add, "d"},
          R"({"belongingCriteria":{"sender":[{"d":"d","m":["c"]}],"x":1}})"},
         {"no belongingCriteria",
          R"({"name":"r"})",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"({"name":"r","belongingCriteria":{"sender":[{"d":"Added by script","m":["c"]}]}})"},
         {"belongingCriteria is null",
          R"({"belongingCriteria":null})",
-         {"email", "c", "add", ""},
+         {Email, "c", Add, ""},
          R"({"belongingCriteria":{"sender":[{"d":"Added by script","m":["c"]}]}})"},
         {"belongingCriteria is a list",
          R"({"belongingCriteria":[{"sender":[]}]})",
-         {"ip", "::1", "add", ""},
+         {Ip, "::1", Add, ""},
          R"({"belongingCriteria":{"sender":[{"d":"Added by script","i":["::1"]}]}})"},
     };
     runCases(std::begin(cases), std::end(cases));
@@ -155,27 +157,27 @@ TEST(ModifyRuleV3Delete, FiltersEveryList) {
     const Case cases[] = {
         {"every occurrence in every group",
          R"([{"d":"a","m":["x","k","x"]},{"d":"b","m":["x","l"]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"a","m":["k"]},{"d":"b","m":["l"]}])"},
         {"non-strings stay in their order",
          R"([{"d":"a","m":["k",1,"x",null,["x"],"x"]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"a","m":["k",1,null,["x"]]}])"},
         {"only non-string items: the group survives",
          R"([{"d":"a","m":[{"x":1},2]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"a","m":[{"x":1},2]}])"},
         {"the other kind is not touched",
          R"([{"d":"a","m":["k"],"i":["x"]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"a","m":["k"],"i":["x"]}])"},
         {"nothing matches: same elements, same order",
          R"(["s",{"d":"a","m":["k"]},7,{"d":"b","m":"x"},{"d":"c","m":null},{"d":"e"}])",
-         {"email", "x", "delete", "ignored"},
+         {Email, "x", Delete, "ignored"},
          R"(["s",{"d":"a","m":["k"]},7,{"d":"b","m":"x"},{"d":"c","m":null},{"d":"e"}])"},
         {"the description plays no part",
          R"([{"d":"a","m":["x","k"]},{"d":"b","m":["x","l"]}])",
-         {"email", "x", "delete", "b"},
+         {Email, "x", Delete, "b"},
          R"([{"d":"a","m":["k"]},{"d":"b","m":["l"]}])"},
     };
     runCases(std::begin(cases), std::end(cases));
@@ -185,15 +187,15 @@ TEST(ModifyRuleV3Delete, DropsGroupsLeftEmpty) {
     const Case cases[] = {
         {"the only address of a group",
          R"([{"d":"a","m":["x"],"note":"n"},{"d":"b","m":["k"]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"b","m":["k"]}])"},
         {"a list that was empty before, address nowhere",
          R"([{"d":"a","i":[]},{"d":"b","i":["1.1.1.1"]},{"d":"c","i":[]}])",
-         {"ip", "9.9.9.9", "delete", ""},
+         {Ip, "9.9.9.9", Delete, ""},
          R"([{"d":"b","i":["1.1.1.1"]}])"},
         {"other kind empty, a string or null does not hold addresses",
          R"([{"d":"a","m":["x"],"i":[]},{"d":"b","m":[],"i":"1.1.1.1"},{"d":"c","m":["x"],"i":null}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([])"},
     };
     runCases(std::begin(cases), std::end(cases));
@@ -203,15 +205,15 @@ TEST(ModifyRuleV3Delete, MixedGroupKeepsTheOtherKind) {
     const Case cases[] = {
         {"emptied list removed, group stays in place",
          R"([{"d":"a","m":["k"]},{"d":"mix","m":["x"],"i":["1.1.1.1"],"note":1},{"d":"b","m":["l"]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"a","m":["k"]},{"d":"mix","i":["1.1.1.1"],"note":1},{"d":"b","m":["l"]}])"},
         {"list that was already empty",
          R"([{"d":"mix","m":[],"i":["1.1.1.1"]}])",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"([{"d":"mix","i":["1.1.1.1"]}])"},
         {"other kind holding only non-strings",
          R"([{"d":"mix","i":["1.1.1.1"],"m":[0]}])",
-         {"ip", "1.1.1.1", "delete", ""},
+         {Ip, "1.1.1.1", Delete, ""},
          R"([{"d":"mix","m":[0]}])"},
     };
     runCases(std::begin(cases), std::end(cases));
@@ -225,17 +227,17 @@ TEST(ModifyRuleV3Delete, LaterDeletesOfAMixedGroupLoseNothing) {
         const char* senders;
     };
     const Step steps[] = {
-        {{"email", "x", "delete", ""}, R"([{"d":"mix","i":["1.1.1.1","2.2.2.2"]}])"},
-        {{"email", "y", "delete", ""}, R"([{"d":"mix","i":["1.1.1.1","2.2.2.2"]}])"},
-        {{"ip", "1.1.1.1", "delete", ""}, R"([{"d":"mix","i":["2.2.2.2"]}])"},
-        {{"email", "x", "add", "mix"}, R"([{"d":"mix","i":["2.2.2.2"]},{"d":"mix","m":["x"]}])"},
-        {{"ip", "2.2.2.2", "delete", ""}, R"([{"d":"mix","m":["x"]}])"},
+        {{Email, "x", Delete, ""}, R"([{"d":"mix","i":["1.1.1.1","2.2.2.2"]}])"},
+        {{Email, "y", Delete, ""}, R"([{"d":"mix","i":["1.1.1.1","2.2.2.2"]}])"},
+        {{Ip, "1.1.1.1", Delete, ""}, R"([{"d":"mix","i":["2.2.2.2"]}])"},
+        {{Email, "x", Add, "mix"}, R"([{"d":"mix","i":["2.2.2.2"]},{"d":"mix","m":["x"]}])"},
+        {{Ip, "2.2.2.2", Delete, ""}, R"([{"d":"mix","m":["x"]}])"},
     };
     for (const auto& s : steps) {
         ASSERT_TRUE(modifyRuleV3(rule, s.edit.kind, s.edit.address, s.edit.action, s.edit.desc,
                                  s.edit.desc[0] != '\0'));
         EXPECT_EQ(rule["belongingCriteria"]["sender"], json::parse(s.senders))
-            << s.edit.action << " " << s.edit.address;
+            << tarn::rule::actionText(s.edit.action) << " " << s.edit.address;
     }
 }
 
@@ -243,58 +245,29 @@ TEST(ModifyRuleV3Delete, SenderListMissingOrNotAList) {
     const Case cases[] = {
         {"no sender",
          R"({"belongingCriteria":{"recipient":[]}})",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"({"belongingCriteria":{"recipient":[],"sender":[]}})"},
         {"sender is an object",
          R"({"belongingCriteria":{"sender":{"m":["x"]}}})",
-         {"email", "x", "delete", ""},
+         {Email, "x", Delete, ""},
          R"({"belongingCriteria":{"sender":[]}})"},
         {"sender is null",
          R"({"belongingCriteria":{"sender":null}})",
-         {"ip", "x", "delete", ""},
+         {Ip, "x", Delete, ""},
          R"({"belongingCriteria":{"sender":[]}})"},
         {"no belongingCriteria",
          R"({"a":[1]})",
-         {"ip", "x", "delete", ""},
+         {Ip, "x", Delete, ""},
          R"({"a":[1],"belongingCriteria":{"sender":[]}})"},
     };
     runCases(std::begin(cases), std::end(cases));
 }
 
-TEST(ModifyRuleV3, OtherActionOnlyMakesCriteriaAnObject) {
-    const Case cases[] = {
-        {"list untouched",
-         R"([{"d":"a","m":[]},"s"])",
-         {"email", "x", "remove", ""},
-         R"([{"d":"a","m":[]},"s"])"},
-        {"sender of another kind untouched",
-         R"({"belongingCriteria":{"sender":"s"}})",
-         {"email", "x", "Add", ""},
-         R"({"belongingCriteria":{"sender":"s"}})"},
-        {"criteria replaced",
-         R"({"belongingCriteria":7})",
-         {"email", "x", "", ""},
-         R"({"belongingCriteria":{}})"},
-    };
-    runCases(std::begin(cases), std::end(cases));
-}
-
-TEST(ModifyRuleV3, UnknownKindIsAnErrorAndTheRuleStays) {
-    for (const char* text :
-         {R"({"belongingCriteria":7})", R"({"belongingCriteria":{"sender":[]}})"}) {
-        json rule = json::parse(text);
-        const auto status = modifyRuleV3(rule, "Email", "x", "add", "", false);
-        ASSERT_FALSE(status.has_value());
-        EXPECT_EQ(status.error().message, "неизвестный targetType: Email");
-        EXPECT_EQ(rule, json::parse(text));
-    }
-}
-
 TEST(ModifyRuleV3, RuleThatIsNotAnObjectIsAnErrorAndStays) {
-    for (const char* action : {"add", "delete"}) {
+    for (const auto action : {Add, Delete}) {
         for (const char* text : {"null", R"([{"m":["x"]}])", R"("x")"}) {
             json rule = json::parse(text);
-            const auto status = modifyRuleV3(rule, "email", "x", action, "", false);
+            const auto status = modifyRuleV3(rule, Email, "x", action, "", false);
             ASSERT_FALSE(status.has_value()) << text;
             EXPECT_EQ(status.error().message, "правило не является JSON-объектом");
             EXPECT_EQ(rule, json::parse(text));
@@ -305,7 +278,7 @@ TEST(ModifyRuleV3, RuleThatIsNotAnObjectIsAnErrorAndStays) {
 TEST(ModifyRuleV3, ChangesTheRuleInsideTheCallersTree) {
     json answer =
         json::parse(R"({"data":{"rule":{"belongingCriteria":{"sender":[{"d":"g","m":["a"]}]}}}})");
-    ASSERT_TRUE(modifyRuleV3(answer["data"]["rule"], "email", "b", "add", "", false));
+    ASSERT_TRUE(modifyRuleV3(answer["data"]["rule"], Email, "b", Add, "", false));
     EXPECT_EQ(answer["data"]["rule"]["belongingCriteria"]["sender"][0]["m"],
               json::parse(R"(["a","b"])"));
 }

@@ -18,6 +18,7 @@ using tarn::rule::Address;
 using tarn::rule::AddressKind;
 using tarn::rule::EditAction;
 using tarn::rule::EditOutcome;
+using tarn::rule::RuleLayout;
 
 const std::vector<Address> kFeed = {
     {AddressKind::Email, "a@x"}, {AddressKind::Ip, "10.0.0.0/8"}, {AddressKind::Email, "b@x"}};
@@ -35,8 +36,8 @@ class RulecmdApplyReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(RulecmdApplyReport, LinePerAddressAndSummary) {
     const auto& c = GetParam();
-    tarn::rulecmd::ApplyReport report{c.action, 7,       "v3",       kFeed,  c.outcomes,
-                                      c.dryRun, c.saved, c.attempts, nullptr};
+    tarn::rulecmd::ApplyReport report{c.action, 7,       RuleLayout::V3, kFeed,  c.outcomes,
+                                      c.dryRun, c.saved, c.attempts,     nullptr};
     std::ostringstream out;
     tarn::rulecmd::writeApplyReport(out, report);
     EXPECT_EQ(out.str(), c.text);
@@ -97,7 +98,8 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
     ASSERT_TRUE(answer);
     const std::vector<EditOutcome> outcomes = {Added, Present, Added};
     tarn::rulecmd::ApplyReport report{
-        EditAction::Add, 9007199254740993, "legacy", kFeed, outcomes, false, true, 2, &*answer};
+        EditAction::Add, 9007199254740993, RuleLayout::Legacy, kFeed, outcomes, false, true, 2,
+        &*answer};
     std::ostringstream out;
     tarn::rulecmd::writeApplyJson(out, report);
     EXPECT_EQ(out.str(),
@@ -107,7 +109,7 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
               "\n");
 
     const std::vector<EditOutcome> none = {Present, Present, Present};
-    report = {EditAction::Delete, 1, "v3", kFeed, none, true, false, 0, nullptr};
+    report = {EditAction::Delete, 1, RuleLayout::V3, kFeed, none, true, false, 0, nullptr};
     out.str("");
     tarn::rulecmd::writeApplyJson(out, report);
     EXPECT_EQ(out.str(), R"({"action":"delete","answer":null,"attempts":0,"changed":[],"id":1,)"
@@ -116,8 +118,9 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
 }
 
 TEST(RulecmdCheckReport, PlacesThenCovers) {
-    tarn::rule::Listing v3{
-        "v3", {{0, "спам", "1.2.3.4"}, {4, std::nullopt, "1.2.3.4"}}, {{2, "сети", "1.2.0.0/16"}}};
+    tarn::rule::Listing v3{RuleLayout::V3,
+                           {{0, "спам", "1.2.3.4"}, {4, std::nullopt, "1.2.3.4"}},
+                           {{2, "сети", "1.2.0.0/16"}}};
     std::ostringstream out;
     tarn::rulecmd::writeCheckReport(out, v3);
     EXPECT_EQ(out.str(),
@@ -125,7 +128,7 @@ TEST(RulecmdCheckReport, PlacesThenCovers) {
               "есть в правиле: группа 5, без описания\n"
               "входит в сеть 1.2.0.0/16: группа 3, описание сети\n");
 
-    tarn::rule::Listing legacy{"legacy", {}, {{6, std::nullopt, "::/0"}}};
+    tarn::rule::Listing legacy{RuleLayout::Legacy, {}, {{6, std::nullopt, "::/0"}}};
     out.str("");
     tarn::rulecmd::writeCheckReport(out, legacy);
     EXPECT_EQ(out.str(), "нет в правиле\nвходит в сеть ::/0: запись 7\n");

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "common/secret_bytes.h"
+
+namespace tarn::config {
+
+// The typed settings that the configuration file yields. A key missing from the login's section
+// reads as empty: the login that uses the value decides what follows from that.
+
+// Section [local]: the gateway's own account.
+struct LocalAccount {
+    std::string username;
+    SecretBytes password;
+};
+
+// Section [ntlm]: a domain account, the user written as DOMAIN\user, user@domain or plain.
+struct NtlmAccount {
+    std::string username;
+    SecretBytes password;
+};
+
+// Section [kerberos]: the keytab's path and the client principal (name@REALM). They are checked
+// by the Kerberos login, keytab first, once the gateway session has been opened.
+struct KeytabLogin {
+    std::string keytab;
+    std::string principal;
+};
+
+using LoginSettings = std::variant<LocalAccount, NtlmAccount, KeytabLogin>;
+
+struct Settings {
+    std::string host;  // as configured: a name or address, optionally with ":" and a port
+    LoginSettings login;
+};
+
+}  // namespace tarn::config
