@@ -105,7 +105,7 @@ Result<ApplyResult> applyFeed(RuleStore& store, const ApplyRequest& request, std
     auto edited = rule::editSenders(result.rule, request.action, request.desc, request.descFlag,
                                     request.feed, notices);
     if (!edited) return std::unexpected(wrap("изменение правила: ", edited.error()));
-    result.layout = std::move(edited->layout);
+    result.layout = edited->layout;
     result.outcomes = std::move(edited->outcomes);
     auto changed = changedAddresses(request.feed, result.outcomes);
     // A delete may drop empty groups without finding an address; that alone is not worth a save.

@@ -27,7 +27,7 @@ struct ApplyRequest {
 };
 
 struct ApplyResult {
-    std::string layout;                       // "v3" or "legacy"
+    rule::RuleLayout layout = rule::RuleLayout::V3;
     std::vector<rule::EditOutcome> outcomes;  // one per feed address, as the first fetch found it
     bool saved = false;
     int attempts = 0;    // saves made

@@ -9,7 +9,7 @@ namespace tarn::rulecmd {
 
 struct GatewayRule::State {
     int64_t id = 0;
-    config::Config config;
+    config::Settings config;
     std::unique_ptr<gateway::TarnClient> client;
 };
 
@@ -25,8 +25,7 @@ Result<std::unique_ptr<GatewayRule>> GatewayRule::prepare(const RuleOptions& opt
     state->config = std::move(*config);
     auto tls = http::buildTLSConfig(options.cacert, options.insecure);
     if (!tls) return std::unexpected(wrap("tls: ", tls.error()));
-    auto client = gateway::NewTarnClient(state->config.host, state->config.authType,
-                                         state->config.authParams, *tls);
+    auto client = gateway::NewTarnClient(state->config, *tls);
     if (!client) return std::unexpected(wrap("клиент: ", client.error()));
     state->client = std::move(*client);
     return std::unique_ptr<GatewayRule>(new GatewayRule(std::move(state)));

@@ -222,7 +222,7 @@ TEST(RulecmdApplyFeed, ALegacyWarningIsShownOnceAcrossTheSaves) {
     const std::vector<Address> feed = {email("a@x")};
     const auto run = apply(store, EditAction::Add, feed, "spam");
     ASSERT_TRUE(run.result) << run.result.error().message;
-    EXPECT_EQ(run.result->layout, "legacy");
+    EXPECT_EQ(run.result->layout, tarn::rule::RuleLayout::Legacy);
     EXPECT_EQ(run.result->attempts, 2);
     EXPECT_EQ(run.notices, std::string(tarn::rule::kLegacyDescriptionWarning) + "\n");
 }
