@@ -1,11 +1,13 @@
-"""make demo: three runs of tarn-block against the gateway simulator.
+"""make demo: three runs of tarn-block, then tarn-rule, against the gateway simulator.
 
 Starts the simulator with a fresh certificate, writes a 0600 configuration into a temporary
 folder, adds an e-mail address to the v3 rule 1, deletes it again, and adds an IP address with a
-description to the legacy rule 2 (which warns that the description is ignored). Each command
-line is printed with its output; the simulator is stopped and the folder removed at the end.
+description to the legacy rule 2 (which warns that the description is ignored). Then tarn-rule
+lists the v3 rule, checks an address that it lists (status 0) and one that it does not (status
+3), and blocks a small feed in one run. Each command line is printed with its output; the
+simulator is stopped and the folder removed at the end.
 
-Usage: /usr/bin/python3 tools/gateway-sim/demo.py BINARY
+Usage: /usr/bin/python3 tools/gateway-sim/demo.py TARN_BLOCK TARN_RULE
 """
 
 import os
@@ -19,6 +21,13 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 USER = "admin"
 PASSWORD = "demo-password"
+# A comment, an e-mail address, an IPv4 address, a network, and the e-mail address again.
+FEED = """# wave of 16 December
+wave@spam.example
+192.0.2.44
+198.51.100.0/24
+wave@spam.example
+"""
 
 
 def start_simulator(folder):
@@ -66,12 +75,23 @@ def show(binary, args):
     return done.returncode
 
 
+def rule_runs(common, feed):
+    """The tarn-rule command lines and the exit status each should give."""
+    return [
+        (["show", *common, "--id", "1"], 0),
+        (["check", *common, "--id", "1", "--email", "spam@bad.example"], 0),
+        (["check", *common, "--id", "1", "--ip", "203.0.113.7"], 3),
+        (["apply", *common, "--id", "1", "--action", "add", "--file", str(feed)], 0),
+    ]
+
+
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 3:
         raise SystemExit(__doc__.strip().splitlines()[-1])
-    binary = argv[1]
-    if not os.access(binary, os.X_OK):
-        raise SystemExit("demo: %s is not an executable; build it first (make build)" % binary)
+    binary, rule_binary = argv[1], argv[2]
+    for program in (binary, rule_binary):
+        if not os.access(program, os.X_OK):
+            raise SystemExit("demo: %s is not an executable; build it first (make build)" % program)
     folder = Path(tempfile.mkdtemp(prefix="tarn-demo-"))
     simulator = None
     try:
@@ -84,6 +104,11 @@ def main(argv):
             ["--id", "2", "--action", "add", "--ip", "203.0.113.7", "--desc", "Сканеры"],
         ]
         failed = [args for args in runs if show(binary, common + args) != 0]
+        feed = folder / "feed.txt"
+        feed.write_text(FEED)
+        print("$ cat " + shlex.quote(str(feed)))
+        print(FEED, flush=True)
+        failed += [args for args, status in rule_runs(common, feed) if show(rule_binary, args) != status]
         return 1 if failed else 0
     finally:
         if simulator is not None:
