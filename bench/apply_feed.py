@@ -32,10 +32,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools" / "gateway-sim"))
 
+from full_run import PASSWORD, USER, write_config  # noqa: E402
 from gatewaysim import GatewaySim, make_certs  # noqa: E402
 
-USER = "admin"
-PASSWORD = "bench-password"
 RULE_ID = 1
 FEED_SIZE = 10_000
 MAX_WALL_RATIO = 3.0
@@ -99,15 +98,6 @@ def rule_reply(rule):
     """The get-rule answer, encoded once: the simulator serves bytes as they are."""
     document = {"success": True, "data": {"rule": rule, "editable": True}}
     return json.dumps(document, ensure_ascii=False, separators=(", ", ": ")).encode("utf-8")
-
-
-def write_config(folder, sim):
-    path = folder / "tarn.ini"
-    text = "[tarn]\nhost = %s\nauth_type = local\n\n[local]\nusername = %s\npassword = %s\n" % (sim.address, USER, PASSWORD)
-    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
-    with os.fdopen(fd, "w") as out:
-        out.write(text)
-    return path
 
 
 class Bench:

@@ -7,20 +7,9 @@
 
 #include "cli/options.h"
 #include "common/option_values.h"
+#include "nul_words.h"
 
 namespace {
-
-std::vector<std::string> splitAtNul(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            words.emplace_back();
-        } else {
-            words.back() += static_cast<char>(data[i]);
-        }
-    }
-    return words;
-}
 
 std::vector<std::string> rewritten(const tarn::cli::Options& o) {
     return {"--config=" + o.config, "-id=" + std::to_string(o.id),

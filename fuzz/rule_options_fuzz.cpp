@@ -6,22 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "nul_words.h"
 #include "rulecmd/command_line.h"
 #include "rulecmd/option_checks.h"
 
 namespace {
-
-std::vector<std::string> splitAtNul(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            words.emplace_back();
-        } else {
-            words.back() += static_cast<char>(data[i]);
-        }
-    }
-    return words;
-}
 
 // The subcommand's name, then each of its options with its value after "=".
 std::vector<std::string> rewritten(const tarn::rulecmd::CommandLine& line) {
