@@ -3,7 +3,7 @@
 # tarn-rule apply run against tarn-block runs on a 10 MB rule, and a large rule edit against jq, and
 # checks that hostile --cacert files of the largest accepted size are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
-# `make install PREFIX=...` installs the tool, its manual page and bash completion (DESTDIR is
+# `make install PREFIX=...` installs both commands, their manual pages and bash completions (DESTDIR is
 # honoured); `make package` builds a Debian package into PACKAGE_DIR.
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz

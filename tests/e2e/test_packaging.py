@@ -1,5 +1,5 @@
-"""How the tool reaches a system: `make install` and `make package`, the manual page, the bash
-completion and the example configuration."""
+"""How the two commands reach a system: `make install` and `make package`, the manual pages, the
+bash completions and the example configuration."""
 
 import gzip
 import json
@@ -10,13 +10,13 @@ from pathlib import Path
 
 import pytest
 
-from e2e_support import PASSWORD, ROOT, USER, run_tool, tool_binary
+from e2e_support import PASSWORD, ROOT, USER, rule_binary, run_rule_tool, run_tool, tool_binary
 
 BUILD_DIR = Path(tool_binary()).resolve().parent
-MAN_PAGE = ROOT / "doc" / "tarn-block.1"
-COMPLETION = ROOT / "completions" / "tarn-block"
+COMMANDS = ["tarn-block", "tarn-rule"]
 EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
+SUBCOMMANDS = ["show", "check", "apply", "restore"]
 UTF8 = {**os.environ, "LC_ALL": "C.UTF-8"}
 
 needs_build_dir = pytest.mark.skipif(
@@ -42,10 +42,25 @@ def usage_entries(listing):
     return [(re.match(r"  -(\w+)", head).group(1), text.strip()) for head, text in zip(lines[::2], lines[1::2])]
 
 
+def man_page(command):
+    return ROOT / "doc" / ("%s.1" % command)
+
+
+def completion(command):
+    return ROOT / "completions" / command
+
+
 def check_help_runs(binary):
+    """The binary starts and prints its usage: tarn-block's on standard error, tarn-rule's on
+    standard output."""
     done = subprocess.run([str(binary), "-h"], capture_output=True, text=True)
-    assert done.returncode == 0 and done.stdout == ""
-    assert len(usage_entries(done.stderr)) == len(OPTIONS), done.stderr
+    assert done.returncode == 0, done
+    if Path(binary).name == "tarn-block":
+        assert done.stdout == ""
+        assert len(usage_entries(done.stderr)) == len(OPTIONS), done.stderr
+    else:
+        assert done.stderr == ""
+        assert all("\n  %s " % name in done.stdout for name in SUBCOMMANDS), done.stdout
 
 
 # Installation
@@ -55,12 +70,16 @@ def check_help_runs(binary):
 def test_make_install_puts_each_file_under_the_prefix(tmp_path):
     make("install", PREFIX=tmp_path / "prefix")
     prefix = tmp_path / "prefix"
-    binary = prefix / "bin" / "tarn-block"
-    assert os.access(binary, os.X_OK)
-    check_help_runs(binary)
-    with gzip.open(prefix / "share" / "man" / "man1" / "tarn-block.1.gz") as page:
-        assert page.read() == MAN_PAGE.read_bytes()
-    assert (prefix / "share" / "bash-completion" / "completions" / "tarn-block").read_bytes() == COMPLETION.read_bytes()
+    for command in COMMANDS:
+        binary = prefix / "bin" / command
+        assert os.access(binary, os.X_OK), command
+        check_help_runs(binary)
+        with gzip.open(prefix / "share" / "man" / "man1" / ("%s.1.gz" % command)) as page:
+            assert page.read() == man_page(command).read_bytes(), command
+        installed = prefix / "share" / "bash-completion" / "completions" / command
+        assert installed.read_bytes() == completion(command).read_bytes(), command
+    example = prefix / "share" / "doc" / "tarn-block" / "examples" / "tarn-block.conf"
+    assert example.read_bytes() == EXAMPLE.read_bytes()
 
 
 @needs_build_dir
@@ -69,7 +88,8 @@ def test_make_install_honours_destdir(tmp_path):
         "make", "--no-print-directory", "-C", str(ROOT), "install", "BUILD_DIR=%s" % BUILD_DIR, "PREFIX=/opt/tarn",
         env={**UTF8, "DESTDIR": str(tmp_path / "stage")},
     )
-    assert os.access(tmp_path / "stage" / "opt" / "tarn" / "bin" / "tarn-block", os.X_OK)
+    for command in COMMANDS:
+        assert os.access(tmp_path / "stage" / "opt" / "tarn" / "bin" / command, os.X_OK), command
 
 
 # Debian package
@@ -111,19 +131,29 @@ def deb(tmp_path_factory):
     return package
 
 
-def test_package_holds_the_three_files(deb):
+def test_package_holds_each_command_its_page_and_completion_and_the_example(deb):
     listing = run("dpkg-deb", "-c", str(deb)).stdout
-    for path in (
-        "./usr/bin/tarn-block",
-        "./usr/share/man/man1/tarn-block.1.gz",
-        "./usr/share/bash-completion/completions/tarn-block",
-    ):
+    paths = ["./usr/share/doc/tarn-block/examples/tarn-block.conf"]
+    for command in COMMANDS:
+        paths += [
+            "./usr/bin/%s" % command,
+            "./usr/share/man/man1/%s.1.gz" % command,
+            "./usr/share/bash-completion/completions/%s" % command,
+        ]
+    for path in paths:
         assert re.search(r"\s%s$" % re.escape(path), listing, re.M), listing
 
 
-def test_package_depends_on_every_library_the_binary_links(deb, tmp_path):
+def test_package_description_names_both_commands(deb):
+    description = run("dpkg-deb", "-f", str(deb), "Description").stdout
+    for command in COMMANDS:
+        assert command in description, description
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+def test_package_depends_on_every_library_the_binary_links(deb, tmp_path, command):
     run("dpkg", "-x", str(deb), str(tmp_path))
-    binary = tmp_path / "usr" / "bin" / "tarn-block"
+    binary = tmp_path / "usr" / "bin" / command
     check_help_runs(binary)
     libraries = needed_libraries(binary)
     for soname in ("libcurl.so.4", "libssl.so.3", "libcrypto.so.3", "libkrb5.so.3"):
@@ -146,13 +176,15 @@ def test_installed_package_is_found_by_man_and_bash_completion(deb):
         pytest.skip("/usr/bin/tarn-block exists outside the package")
     run("dpkg", "-i", str(deb))
     try:
-        check_help_runs("/usr/bin/tarn-block")
-        assert run("man", "-w", "tarn-block").stdout.strip() == "/usr/share/man/man1/tarn-block.1.gz"
-        loaded = run(
-            "bash", "--norc", "-c",
-            ". /usr/share/bash-completion/bash_completion; _completion_loader tarn-block; complete -p tarn-block",
-        )
-        assert "-F _tarn_block" in loaded.stdout
+        for command in COMMANDS:
+            check_help_runs("/usr/bin/%s" % command)
+            assert run("man", "-w", command).stdout.strip() == "/usr/share/man/man1/%s.1.gz" % command
+            loaded = run(
+                "bash", "--norc", "-c",
+                ". /usr/share/bash-completion/bash_completion; _completion_loader %s; complete -p %s"
+                % (command, command),
+            )
+            assert "-F _%s" % command.replace("-", "_") in loaded.stdout
     finally:
         run("dpkg", "--purge", "tarn-block")
 
@@ -160,26 +192,30 @@ def test_installed_package_is_found_by_man_and_bash_completion(deb):
 # Manual page
 
 
+@pytest.mark.parametrize("command", COMMANDS)
 @pytest.mark.parametrize("width", ["60", "80", "120"])
-def test_man_renders_the_page_without_warnings(width):
-    done = run("man", "--warnings=w", "-l", str(MAN_PAGE), env={**UTF8, "MANWIDTH": width})
+def test_man_renders_the_page_without_warnings(command, width):
+    done = run("man", "--warnings=w", "-l", str(man_page(command)), env={**UTF8, "MANWIDTH": width})
     assert done.stderr == ""
     assert "ИМЯ" in done.stdout and "КОД ЗАВЕРШЕНИЯ" in done.stdout
 
 
-def test_groff_finds_nothing_to_warn_about():
-    done = run("groff", "-k", "-man", "-Tutf8", "-ww", "-z", str(MAN_PAGE))
+@pytest.mark.parametrize("command", COMMANDS)
+def test_groff_finds_nothing_to_warn_about(command):
+    done = run("groff", "-k", "-man", "-Tutf8", "-ww", "-z", str(man_page(command)))
     assert done.stderr == ""
 
 
-def test_whatis_finds_the_name_line():
-    done = run("lexgrog", str(MAN_PAGE))
-    assert done.stdout.startswith('%s: "tarn-block - ' % MAN_PAGE), done.stdout
+@pytest.mark.parametrize("command", COMMANDS)
+def test_whatis_finds_the_name_line(command):
+    page = man_page(command)
+    done = run("lexgrog", str(page))
+    assert done.stdout.startswith('%s: "%s - ' % (page, command)), done.stdout
 
 
-def rendered_page():
+def rendered_page(command="tarn-block"):
     """The page as one line of text, so that line breaks and hyphenation cannot split a phrase."""
-    text = run("man", "-l", str(MAN_PAGE), env={**UTF8, "MANWIDTH": "1000"}).stdout
+    text = run("man", "-l", str(man_page(command)), env={**UTF8, "MANWIDTH": "1000"}).stdout
     return " ".join(text.split())
 
 
@@ -208,20 +244,56 @@ def test_page_quotes_the_option_check_messages_as_the_tool_prints_them(tmp_path)
         assert result.stderr.decode().strip() in page, result
 
 
+def subcommand_entries(subcommand):
+    """(option, help text) pairs of `tarn-rule SUBCOMMAND -h`, in listing order."""
+    done = subprocess.run([rule_binary(), subcommand, "-h"], capture_output=True, text=True)
+    assert done.returncode == 0, done
+    return re.findall(r"^  -(\S+)[^\n]*\n\s+(.*\S)", done.stdout, re.M)
+
+
+def test_rule_page_lists_every_subcommand_option_with_its_help_text():
+    page = rendered_page("tarn-rule")
+    for subcommand in SUBCOMMANDS:
+        entries = subcommand_entries(subcommand)
+        assert {"config", "id", "cacert", "insecure"} <= {name for name, _ in entries}, subcommand
+        for name, help_text in entries:
+            assert re.search(r"--%s(?: \S+)? %s" % (re.escape(name), re.escape(help_text)), page), (
+                subcommand, name)
+
+
+RULE_CHECK_RUNS = [
+    ("show",),
+    ("show", "--config", "c"),
+    ("check", "--config", "c", "--id", "1"),
+    ("apply", "--config", "c", "--id", "1"),
+    ("restore", "--config", "c", "--id", "1"),
+    ("show", "--config", "c", "--id", "1", "--cacert", "x", "--insecure"),
+]
+
+
+@pytest.mark.parametrize("args", RULE_CHECK_RUNS, ids=" ".join)
+def test_rule_page_quotes_the_option_check_messages_as_the_tool_prints_them(args):
+    result = run_rule_tool(*args)
+    assert result.returncode == 1, result
+    assert result.stderr.decode().strip() in rendered_page("tarn-rule"), result
+
+
 # Bash completion
 
 
 def complete(words, cwd, wordbreaks=None):
-    """COMPREPLY of the completion function for the command line `words`, the cursor in the last."""
+    """COMPREPLY of the completion function for the command line `words`, the cursor in the last;
+    the command, and so the completion file and function, is the first word."""
+    command = words[0]
     script = (
         ". %s\n"
         'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))\n'
         '[ -n "$BREAKS" ] && COMP_WORDBREAKS=$BREAKS\n'
-        "_tarn_block\n"
+        "_%s\n"
         'printf "%%s\\n" "${COMPREPLY[@]}"\n'
-    ) % COMPLETION
+    ) % (completion(command), command.replace("-", "_"))
     env = {**UTF8, "BREAKS": wordbreaks or ""}
-    done = run("bash", "--norc", "--noprofile", "-c", script, "tarn-block", *words, cwd=cwd, env=env)
+    done = run("bash", "--norc", "--noprofile", "-c", script, command, *words, cwd=cwd, env=env)
     return sorted(line for line in done.stdout.split("\n") if line)
 
 
@@ -254,6 +326,33 @@ COMPLETIONS = [
     (["tarn-block", "stray", "--"], []),
     (["tarn-block", "--", "--"], []),
     (["tarn-block", "-", "--"], []),
+    (["tarn-rule", ""], SUBCOMMANDS + ["help"]),
+    (["tarn-rule", "-"], []),
+    (["tarn-rule", "help", "r"], ["restore"]),
+    (["tarn-rule", "help", "show", ""], []),
+    (["tarn-rule", "show", ""], ["--cacert", "--config", "--id", "--insecure", "--json"]),
+    (["tarn-rule", "check", "--"], ["--cacert", "--config", "--email", "--id", "--insecure", "--ip"]),
+    (["tarn-rule", "restore", "--"], ["--cacert", "--config", "--dry-run", "--file", "--id", "--insecure"]),
+    (
+        ["tarn-rule", "apply", ""],
+        ["--action", "--cacert", "--config", "--desc", "--dry-run", "--file", "--id", "--insecure", "--json"],
+    ),
+    (["tarn-rule", "apply", "--d"], ["--desc", "--dry-run"]),
+    (["tarn-rule", "apply", "-d"], ["-desc", "-dry-run"]),
+    (["tarn-rule", "show", "--e"], []),
+    (["tarn-rule", "apply", "--action", ""], ["add", "delete"]),
+    (["tarn-rule", "apply", "--action", "=", "a"], ["add"]),
+    (["tarn-rule", "apply", "--file", "t"], ["tarn.conf"]),
+    (["tarn-rule", "restore", "-file", "=", "g"], ["gateway.pem"]),
+    (["tarn-rule", "show", "--config", ""], ["gateway.pem", "keys", "tarn.conf"]),
+    (["tarn-rule", "check", "--cacert", "g"], ["gateway.pem"]),
+    (["tarn-rule", "apply", "--desc", "--"], []),
+    (["tarn-rule", "apply", "--dry-run", "--j"], ["--json"]),
+    (["tarn-rule", "apply", "--json", "=", "f"], ["false"]),
+    (["tarn-rule", "check", "--config", "x", "--id", "3", "--e"], ["--email"]),
+    (["tarn-rule", "bogus", "--"], []),
+    (["tarn-rule", "show", "stray", "--"], []),
+    (["tarn-rule", "show", "--", "--"], []),
 ]
 
 
@@ -266,11 +365,14 @@ def test_completion_keeps_the_option_when_equals_does_not_break_words(files):
     breaks = " \t\n\"'><;|&(:"
     assert complete(["tarn-block", "--action=d"], files, breaks) == ["--action=delete"]
     assert complete(["tarn-block", "--cacert=g"], files, breaks) == ["--cacert=gateway.pem"]
+    assert complete(["tarn-rule", "apply", "--action=d"], files, breaks) == ["--action=delete"]
+    assert complete(["tarn-rule", "apply", "--file=g"], files, breaks) == ["--file=gateway.pem"]
 
 
-def test_completion_is_registered_for_the_command():
-    done = run("bash", "--norc", "--noprofile", "-c", ". %s; complete -p tarn-block" % COMPLETION)
-    assert done.stdout.strip() == "complete -F _tarn_block tarn-block"
+@pytest.mark.parametrize("command", COMMANDS)
+def test_completion_is_registered_for_the_command(command):
+    done = run("bash", "--norc", "--noprofile", "-c", ". %s; complete -p %s" % (completion(command), command))
+    assert done.stdout.strip() == "complete -F _%s %s" % (command.replace("-", "_"), command)
 
 
 # Example configuration
