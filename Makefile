@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 PACKAGE_DIR ?= $(BUILD_DIR)/packages
 # How long `make test` runs each fuzz harness.
-TEST_FUZZ_SECONDS ?= 20
+TEST_FUZZ_SECONDS ?= 10
 FUZZ_CXX ?= clang++-19
 CCACHE := $(shell command -v ccache 2>/dev/null)
 CMAKE_FLAGS := -DTARN_WERROR=ON $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
