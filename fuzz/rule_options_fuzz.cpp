@@ -17,8 +17,8 @@ std::vector<std::string> rewritten(const tarn::rulecmd::CommandLine& line) {
     const auto& options = line.options;
     std::vector<std::string> words{std::string(line.subcommand->name)};
     for (const auto& field : line.subcommand->options) {
-        std::string word = "--" + std::string(field.spec.name) + "=";
-        switch (field.spec.kind) {
+        std::string word = "--" + std::string(field.definition.name) + "=";
+        switch (field.definition.kind) {
             case tarn::OptionKind::Text:
                 word += options.*field.text;
                 break;

@@ -5,7 +5,7 @@ namespace tarn::cli {
 
 ParseOutcome parseOptions(const std::vector<std::string>& args) {
     const auto table = optionTable();
-    const OptionWords words = readOptionWords(specsOf(table), args);
+    const OptionWords words = readOptionWords(definitionsOf(table), args);
     switch (words.outcome) {
         case OptionWords::Outcome::Refused:
             return {ParseOutcome::Kind::Refused, {}, words.message};

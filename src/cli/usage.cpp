@@ -7,7 +7,7 @@ std::string usageListing(std::string_view programName) {
     std::string out = "Usage of ";
     out.append(programName);
     out += ":\n";
-    return out + optionEntries(specsOf(optionTable()));
+    return out + optionEntries(definitionsOf(optionTable()));
 }
 
 }  // namespace tarn::cli

@@ -22,7 +22,7 @@ NamedWord splitName(std::string_view name) {
     return {name.substr(0, equals), name.substr(equals + 1), true};
 }
 
-std::optional<size_t> findOption(std::span<const OptionSpec> table, std::string_view name) {
+std::optional<size_t> findOption(std::span<const OptionDefinition> table, std::string_view name) {
     for (size_t n = 0; n < table.size(); ++n) {
         if (table[n].name == name) return n;
     }
@@ -30,7 +30,7 @@ std::optional<size_t> findOption(std::span<const OptionSpec> table, std::string_
 }
 
 // The value as the option's kind reads it; the refusal line when it does not read.
-std::optional<std::string> convert(const OptionSpec& option, std::string_view text,
+std::optional<std::string> convert(const OptionDefinition& option, std::string_view text,
                                    OptionValue& value) {
     const std::string name(option.name);
     switch (option.kind) {
@@ -86,7 +86,8 @@ std::string_view typeWord(OptionKind kind) {
 
 }  // namespace
 
-OptionWords readOptionWords(std::span<const OptionSpec> table, std::span<const std::string> args) {
+OptionWords readOptionWords(std::span<const OptionDefinition> table,
+                            std::span<const std::string> args) {
     OptionWords words;
     size_t next = 0;
     while (next < args.size()) {
@@ -108,9 +109,9 @@ OptionWords readOptionWords(std::span<const OptionSpec> table, std::span<const s
             if (named.name == "h" || named.name == "help") return help();
             return refused("flag provided but not defined: -" + std::string(named.name));
         }
-        const OptionSpec& spec = table[*option];
+        const OptionDefinition& definition = table[*option];
         std::string_view text = named.value;
-        if (spec.kind == OptionKind::Boolean && !named.hasValue) {
+        if (definition.kind == OptionKind::Boolean && !named.hasValue) {
             text = "true";
         } else if (!named.hasValue) {
             if (next == args.size()) {
@@ -120,19 +121,19 @@ OptionWords readOptionWords(std::span<const OptionSpec> table, std::span<const s
         }
         OptionValue value;
         value.option = *option;
-        if (auto problem = convert(spec, text, value)) return refused(std::move(*problem));
+        if (auto problem = convert(definition, text, value)) return refused(std::move(*problem));
         words.values.push_back(std::move(value));
     }
     words.rest = next;
     return words;
 }
 
-std::string optionEntries(std::span<const OptionSpec> table) {
-    std::vector<const OptionSpec*> sorted;
+std::string optionEntries(std::span<const OptionDefinition> table) {
+    std::vector<const OptionDefinition*> sorted;
     for (const auto& option : table) sorted.push_back(&option);
-    std::ranges::sort(sorted, {}, &OptionSpec::name);
+    std::ranges::sort(sorted, {}, &OptionDefinition::name);
     std::string out;
-    for (const OptionSpec* option : sorted) {
+    for (const OptionDefinition* option : sorted) {
         out += "  -";
         out.append(option->name);
         out.append(typeWord(option->kind));

@@ -16,7 +16,7 @@ namespace tarn {
 enum class OptionKind { Text, Integer, Boolean };
 
 // One option of a command: its name without dashes, what its value is and its help text.
-struct OptionSpec {
+struct OptionDefinition {
     std::string_view name;
     OptionKind kind;
     std::string_view help;
@@ -40,28 +40,29 @@ struct OptionWords {
 };
 
 // Reads the words from the start as options of the table, until a word ends the reading.
-OptionWords readOptionWords(std::span<const OptionSpec> table, std::span<const std::string> args);
+OptionWords readOptionWords(std::span<const OptionDefinition> table,
+                            std::span<const std::string> args);
 
 // The listing's entries, in ascending order of the option names: "  -name string" (" int" for an
 // integer, nothing for a boolean), then four spaces, a tab and the help text.
-std::string optionEntries(std::span<const OptionSpec> table);
+std::string optionEntries(std::span<const OptionDefinition> table);
 
 // An option bound to the member of an options structure that keeps its value; the member's type
 // follows the kind.
 template <class Options>
 struct OptionField {
-    OptionSpec spec;
+    OptionDefinition definition;
     std::string Options::*text = nullptr;
     int64_t Options::*integer = nullptr;
     bool Options::*flag = nullptr;
 };
 
 template <class Options>
-std::vector<OptionSpec> specsOf(std::span<const OptionField<Options>> fields) {
-    std::vector<OptionSpec> specs;
-    specs.reserve(fields.size());
-    for (const auto& field : fields) specs.push_back(field.spec);
-    return specs;
+std::vector<OptionDefinition> definitionsOf(std::span<const OptionField<Options>> fields) {
+    std::vector<OptionDefinition> definitions;
+    definitions.reserve(fields.size());
+    for (const auto& field : fields) definitions.push_back(field.definition);
+    return definitions;
 }
 
 template <class Options>
@@ -69,7 +70,7 @@ void storeOptionValues(std::span<const OptionField<Options>> fields,
                        const std::vector<OptionValue>& values, Options& options) {
     for (const auto& value : values) {
         const auto& field = fields[value.option];
-        switch (field.spec.kind) {
+        switch (field.definition.kind) {
             case OptionKind::Text:
                 options.*field.text = value.text;
                 break;

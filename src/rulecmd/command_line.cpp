@@ -21,7 +21,7 @@ bool asksForHelp(std::string_view word) {
 }
 
 CommandLine readSubcommand(const SubcommandInfo& subcommand, std::span<const std::string> args) {
-    const OptionWords words = readOptionWords(specsOf(subcommand.options), args);
+    const OptionWords words = readOptionWords(definitionsOf(subcommand.options), args);
     switch (words.outcome) {
         case OptionWords::Outcome::Refused:
             return refused(&subcommand, words.message);
@@ -79,7 +79,7 @@ std::string usageText(const SubcommandInfo* subcommand) {
     out += '\n';
     out.append(subcommand->summary);
     out += "\n\n";
-    return out + optionEntries(specsOf(subcommand->options));
+    return out + optionEntries(definitionsOf(subcommand->options));
 }
 
 }  // namespace tarn::rulecmd
