@@ -29,7 +29,7 @@ Status checkAndRun(const Options& options) {
     if (!job) return std::unexpected(job.error());
     auto answer = runJob(*job, std::cout);
     if (!answer) return std::unexpected(answer.error());
-    return printAnswer(*answer);
+    return printAnswer(answer->root());
 }
 
 }  // namespace

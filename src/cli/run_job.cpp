@@ -13,18 +13,19 @@ std::unexpected<Error> failed(std::string_view step, const Error& error) {
     return std::unexpected(wrap(step, error));
 }
 
-Status editRule(json::Value& rule, const Job& job, std::ostream& warnings) {
+Status editRule(json::Value& rule, json::Arena& arena, const Job& job, std::ostream& warnings) {
     const auto& address = job.address;
     if (rule::detectRuleVersion(rule) == rule::RuleLayout::V3)
-        return rule::modifyRuleV3(rule, address.kind, address.text, job.action, job.desc,
+        return rule::modifyRuleV3(rule, arena, address.kind, address.text, job.action, job.desc,
                                   job.descFlag());
-    return rule::modifyRuleLegacy(rule, address.kind, address.text, job.action, job.desc,
+    return rule::modifyRuleLegacy(rule, arena, address.kind, address.text, job.action, job.desc,
                                   job.descFlag(), warnings);
 }
 
 }  // namespace
 
-Result<json::Value> runJob(const Job& job, std::ostream& warnings, const ClientMaker& makeClient) {
+Result<json::Document> runJob(const Job& job, std::ostream& warnings,
+                              const ClientMaker& makeClient) {
     auto settings = config::loadConfig(job.configPath);
     if (!settings) return failed("конфиг: ", settings.error());
 
@@ -39,16 +40,14 @@ Result<json::Value> runJob(const Job& job, std::ostream& warnings, const ClientM
     auto answer = (*client)->GetRule(job.id);
     if (!answer) return failed("get-rule: ", answer.error());
 
-    auto rule = gateway::getRuleBody(*answer);
+    auto rule = gateway::getRuleBody(answer->root());
     if (!rule) return std::unexpected(rule.error());
 
-    if (auto edited = editRule(**rule, job, warnings); !edited)
+    if (auto edited = editRule(**rule, answer->arena(), job, warnings); !edited)
         return failed("изменение правила: ", edited.error());
 
     auto saved = (*client)->EditRule(job.id, **rule);
     if (!saved) return failed("edit-rule: ", saved.error());
-
-    json::keepUntilExit(std::move(*answer));
     return saved;
 }
 

@@ -20,8 +20,8 @@ using ClientMaker = std::function<Result<std::unique_ptr<gateway::TarnClient>>(
 // the rule out of the answer, the sender edit, save. Returns the gateway's answer to the save.
 // An error's text starts with the prefix of the step that failed ("конфиг: ", "логин: ", ...),
 // except for a fetch answer without a rule, whose message stands alone. The legacy rule's
-// warning line goes to `warnings`. The fetched tree is kept until the process ends.
-Result<json::Value> runJob(const Job& job, std::ostream& warnings,
-                           const ClientMaker& makeClient = gateway::NewTarnClient);
+// warning line goes to `warnings`.
+Result<json::Document> runJob(const Job& job, std::ostream& warnings,
+                              const ClientMaker& makeClient = gateway::NewTarnClient);
 
 }  // namespace tarn::cli

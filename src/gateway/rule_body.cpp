@@ -3,13 +3,20 @@
 namespace tarn::gateway {
 
 Result<json::Value*> getRuleBody(json::Value& answer) {
-    auto data = answer.is_object() ? answer.find("data") : answer.end();
-    if (!answer.is_object() || data == answer.end() || !data->is_object())
+    auto* data = answer.find("data");
+    if (data == nullptr || !data->isObject())
         return makeError("неожиданный формат ответа get-rule: нет .data");
-    auto rule = data->find("rule");
-    if (rule == data->end() || !rule->is_object())
+    auto* rule = data->find("rule");
+    if (rule == nullptr || !rule->isObject())
         return makeError("неожиданный формат ответа get-rule: нет .data.rule");
-    return &*rule;
+    return rule;
+}
+
+Result<json::Document> takeRule(json::Document answer) {
+    auto rule = getRuleBody(answer.root());
+    if (!rule) return std::unexpected(rule.error());
+    answer.root() = **rule;
+    return answer;
 }
 
 }  // namespace tarn::gateway

@@ -3,7 +3,14 @@
 
 namespace tarn::gateway {
 
-Result<json::Value> TarnClient::GetRule(int64_t id) {
+namespace {
+
+// Room in the edit-rule body for the envelope and the addresses a run adds.
+constexpr size_t kEditRuleSlack = 64 << 10;
+
+}  // namespace
+
+Result<json::Document> TarnClient::GetRule(int64_t id) {
     auto request = newRequest("GET", baseURL + "/web/api/get-rule?id=" + std::to_string(id));
     if (!request) return std::unexpected(request.error());
     authHeaders(*request);
@@ -12,15 +19,16 @@ Result<json::Value> TarnClient::GetRule(int64_t id) {
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("get-rule: неожиданный статус " + std::to_string(response->status));
-    auto answer = json::readObject(response->body);
-    ruleAnswerBuffer = std::move(response->body);
-    return answer;
+    ruleAnswerSize = response->body.size();
+    return json::readObject(std::move(response->body));
 }
 
-Result<json::Value> TarnClient::EditRule(int64_t id, const json::Value& rule) {
+Result<json::Document> TarnClient::EditRule(int64_t id, const json::Value& rule) {
     // Written piecewise so that neither the rule nor its text is copied: "id" sorts before
-    // "rule", as the writer would order the two members anyway.
-    std::string body = std::move(ruleAnswerBuffer);
+    // "rule", as the writer would order the two members anyway. The room asked for beyond the
+    // answer's length is only address space until an edit that grew the rule writes into it.
+    std::string body;
+    body.reserve(ruleAnswerSize + ruleAnswerSize / 4 + kEditRuleSlack);
     body.assign("{\"id\":").append(std::to_string(id)).append(",\"rule\":");
     json::writeTo(body, rule);
     body += '}';
@@ -37,7 +45,7 @@ Result<json::Value> TarnClient::EditRule(int64_t id, const json::Value& rule) {
     if (response->status != 200)
         return makeError("edit-rule: неожиданный статус " + std::to_string(response->status) +
                          ": " + quotedBody(response->body));
-    return json::readObject(response->body);
+    return json::readObject(std::move(response->body));
 }
 
 }  // namespace tarn::gateway

@@ -37,8 +37,10 @@ class TarnClient {
     TarnClient& operator=(const TarnClient&) = delete;
 
     Status Login();
-    Result<json::Value> GetRule(int64_t id);
-    Result<json::Value> EditRule(int64_t id, const json::Value& rule);
+    // The get-rule answer, whose text the document keeps.
+    Result<json::Document> GetRule(int64_t id);
+    // Saves `rule` whole; the gateway's answer.
+    Result<json::Document> EditRule(int64_t id, const json::Value& rule);
 
   private:
     Status loginLocal(const config::LocalAccount& account);
@@ -59,10 +61,9 @@ class TarnClient {
     std::unique_ptr<http::RequestSender> spnegoCl;
     http::RequestSender* sender;  // httpClient, or spnegoCl once the Kerberos login made it
     std::string xsrfToken;
-    // The buffer of the last get-rule answer, which the edit-rule body is written into: the
-    // rule goes back at about the length it came at, so the body neither grows through
-    // copies nor needs fresh memory.
-    std::string ruleAnswerBuffer;
+    // The length of the last get-rule answer: a rule goes back at about the length it came
+    // at, so the edit-rule body is given room for that at once and does not grow by copies.
+    size_t ruleAnswerSize = 0;
 };
 
 // The client of a real run: a libcurl transport with the TLS settings.

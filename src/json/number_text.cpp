@@ -95,9 +95,9 @@ Result<Value> toDouble(std::string_view text, const Literal& lit) {
     auto result = std::from_chars(text.data() + lit.begin, text.data() + lit.end, value);
     if (result.ec == std::errc::result_out_of_range) {
         if (orderOfMagnitude(text, lit) > 0) return std::unexpected(numberOutOfRange(lit.begin));
-        return Value(lit.negative ? -0.0 : 0.0);
+        return Value::real(lit.negative ? -0.0 : 0.0);
     }
-    return Value(value);
+    return Value::real(value);
 }
 
 template <class Int>
@@ -113,11 +113,12 @@ Result<Value> toValue(std::string_view text, const Literal& lit) {
         std::int64_t signedValue = 0;
         if (parseInteger(text, lit, signedValue)) {
             // -0 has no integer form; as a double it keeps its sign.
-            if (signedValue == 0 && lit.negative) return Value(-0.0);
-            return Value(signedValue);
+            if (signedValue == 0 && lit.negative) return Value::real(-0.0);
+            return Value::integer(signedValue);
         }
         std::uint64_t unsignedValue = 0;
-        if (!lit.negative && parseInteger(text, lit, unsignedValue)) return Value(unsignedValue);
+        if (!lit.negative && parseInteger(text, lit, unsignedValue))
+            return Value::unsignedInteger(unsignedValue);
     }
     return toDouble(text, lit);
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "json/json.h"
+#include "json/value.h"
 
 namespace tarn::json::detail {
 

@@ -1,4 +1,5 @@
-#include <iterator>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "json/byte_scan.h"
@@ -13,30 +14,47 @@ namespace {
 using detail::endOfInput;
 using detail::unexpectedCharacter;
 
-// An array or object still being read. An object is built where it stands, with the name of
-// the member whose value comes next; the elements of an array wait in the reader's element
-// stack from `firstElement` on, so that the array is made once, at its final size.
+// An array or object still being read. Its elements or members wait on the reader's stack of
+// them from `first` on, so that the container is made once, at its final size, in the arena.
 struct OpenContainer {
-    Value object;  // null for an array
-    Value::object_t* members = nullptr;
-    size_t firstElement = 0;
-    std::string memberName;
+    bool isObject;
+    size_t first;
+    std::string_view memberName;  // of the member whose value comes next
 };
 
+bool nameLess(const Member& a, const Member& b) { return memberNameLess(a.name(), b.name()); }
+
+// Puts the members in byte order of their names and keeps, of a repeated name, the value that
+// came last. Members usually arrive in order already, which one pass finds out.
+std::span<const Member> orderMembers(std::span<Member> members) {
+    if (std::ranges::adjacent_find(members, std::not_fn(nameLess)) == members.end()) return members;
+    std::ranges::stable_sort(members, nameLess);
+    size_t kept = 0;
+    for (size_t n = 0; n < members.size(); ++n) {
+        const bool repeated = n + 1 < members.size() && members[n + 1].name() == members[n].name();
+        if (!repeated) members[kept++] = members[n];
+    }
+    return members.first(kept);
+}
+
 // Reads with an explicit stack of open containers instead of recursion, so that no input can
-// exhaust the call stack; nesting is limited to kMaxDepth all the same. Every value is made
-// in its place: in the result, on the element stack, or as the member of its object. Values
-// and text are counted against the budget before they are made.
+// exhaust the call stack; nesting is limited to kMaxDepth all the same. Strings without escapes
+// are borrowed from the document's text; values and text are counted against the budget
+// before they are made.
 class Reader {
   public:
-    Reader(std::string_view text, const ReadBudget& budget)
-        : text_(text), valueLimit_(budget.values), textBudget_(budget.textBytes) {}
+    Reader(Document& document, const ReadBudget& budget)
+        : document_(document),
+          arena_(document.arena()),
+          text_(document.text()),
+          valueLimit_(budget.values),
+          textBudget_(budget.textBytes) {}
 
-    Result<Value> readValue() {
+    Status readValue() {
         for (;;) {
             if (!startValue()) return std::unexpected(std::move(error_));
             while (valueDone_) {
-                if (open_.empty()) return std::move(result_);
+                if (open_.empty()) return {};
                 if (!afterElement()) return std::unexpected(std::move(error_));
             }
         }
@@ -69,27 +87,19 @@ class Reader {
         return pos_ < text_.size() || failWith(endOfInput());
     }
 
-    // Makes the next value from `args` where it belongs and returns it.
-    template <class... Args>
-    Value& place(Args&&... args) {
+    // Puts a finished value where it belongs.
+    void place(Value value) {
         valueDone_ = true;
         if (open_.empty()) {
-            result_ = Value(std::forward<Args>(args)...);
-            return result_;
+            document_.root() = value;
+            return;
         }
         OpenContainer& top = open_.back();
-        if (top.members == nullptr) return elements_.emplace_back(std::forward<Args>(args)...);
-        Value::object_t& members = *top.members;
-        // Members usually arrive in order; then the new one goes last without a search.
-        if (members.empty() || members.rbegin()->first < top.memberName) {
-            return members
-                .emplace_hint(members.end(), std::move(top.memberName), std::forward<Args>(args)...)
-                ->second;
-        }
-        // A repeated member name keeps the later value.
-        return members
-            .insert_or_assign(std::move(top.memberName), Value(std::forward<Args>(args)...))
-            .first->second;
+        if (top.isObject)
+            members_.push_back(Member{top.memberName.data(),
+                                      static_cast<std::uint32_t>(top.memberName.size()), value});
+        else
+            elements_.push_back(value);
     }
 
     // Reads a complete scalar or empty container, or opens a container (valueDone_ false).
@@ -106,11 +116,11 @@ class Reader {
             case '"':
                 return readStringValue();
             case 't':
-                return readWord("true", true);
+                return readWord("true", Value::boolean(true));
             case 'f':
-                return readWord("false", false);
+                return readWord("false", Value::boolean(false));
             case 'n':
-                return readWord("null", nullptr);
+                return readWord("null", Value());
             default:
                 return readNumberValue();
         }
@@ -120,40 +130,43 @@ class Reader {
         if (open_.size() >= kMaxDepth) return failWith(detail::tooDeep(pos_));
         ++pos_;
         if (!nextByte()) return false;
-        const auto kind = isObject ? Value::value_t::object : Value::value_t::array;
         if (text_[pos_] == closing) {
             ++pos_;
-            place(kind);
+            place(isObject ? Value::object() : Value::array());
             return true;
         }
-        OpenContainer& opened = open_.emplace_back();
-        opened.firstElement = elements_.size();
-        if (!isObject) return true;
-        opened.object = Value(kind);
-        opened.members = &opened.object.get_ref<Value::object_t&>();
-        return readMemberName();
+        open_.push_back({isObject, isObject ? members_.size() : elements_.size(), {}});
+        return !isObject || readMemberName();
     }
 
-    bool readStringValue() {
-        // Most strings are plain bytes up to the closing quotation mark: they are made at
-        // their final size at once.
+    // The text of the string literal at pos_: borrowed from the document's text when it has
+    // no escapes, which is how most strings come, otherwise decoded into the arena.
+    bool readText(std::string_view& out) {
         const size_t plainEnd = detail::runEnd<detail::notPlainFlags>(text_, pos_ + 1);
         if (plainEnd < text_.size() && text_[plainEnd] == '"') {
-            if (!textBudget_.take(plainEnd - pos_ - 1))
+            const size_t size = plainEnd - pos_ - 1;
+            if (!textBudget_.take(size))
                 return failWith(detail::tooMuchText(textBudget_.limit(), pos_));
-            place(std::string(text_.substr(pos_ + 1, plainEnd - pos_ - 1)));
+            out = text_.substr(pos_ + 1, size);
             pos_ = plainEnd + 1;
             return true;
         }
-        auto& decoded = place(Value::value_t::string).get_ref<std::string&>();
-        auto end = detail::readString(text_, pos_, decoded, textBudget_);
+        decoded_.clear();
+        auto end = detail::readString(text_, pos_, decoded_, textBudget_);
         if (!end) return failWith(std::move(end.error()));
         pos_ = *end;
+        out = arena_.copy(decoded_);
         return true;
     }
 
-    template <class Literal>
-    bool readWord(std::string_view word, Literal value) {
+    bool readStringValue() {
+        std::string_view text;
+        if (!readText(text)) return false;
+        place(Value::borrowedString(text));
+        return true;
+    }
+
+    bool readWord(std::string_view word, Value value) {
         for (size_t i = 0; i < word.size(); ++i) {
             if (pos_ + i >= text_.size()) return failWith(endOfInput());
             if (text_[pos_ + i] != word[i]) return failWith(unexpectedCharacter(text_, pos_ + i));
@@ -169,19 +182,15 @@ class Reader {
         auto number = detail::readNumber(text_, pos_);
         if (!number) return failWith(std::move(number.error()));
         pos_ = number->end;
-        place(std::move(number->value));
+        place(number->value);
         return true;
     }
 
-    // Reads `"name" :` into the innermost open object.
+    // Reads `"name" :` for the innermost open object.
     bool readMemberName() {
         if (!nextByte()) return false;
         if (text_[pos_] != '"') return failWith(unexpectedCharacter(text_, pos_));
-        std::string& name = open_.back().memberName;
-        name.clear();
-        auto end = detail::readString(text_, pos_, name, textBudget_);
-        if (!end) return failWith(std::move(end.error()));
-        pos_ = *end;
+        if (!readText(open_.back().memberName)) return false;
         if (!nextByte()) return false;
         if (text_[pos_] != ':') return failWith(unexpectedCharacter(text_, pos_));
         ++pos_;
@@ -193,35 +202,42 @@ class Reader {
     // which is then placed in its own parent as the finished value.
     bool afterElement() {
         if (!nextByte()) return false;
-        OpenContainer& top = open_.back();
-        const bool isObject = top.members != nullptr;
+        const OpenContainer top = open_.back();
         char c = text_[pos_];
         if (c == ',') {
             ++pos_;
             valueDone_ = false;
-            return !isObject || readMemberName();
+            return !top.isObject || readMemberName();
         }
-        if (c != (isObject ? '}' : ']')) return failWith(unexpectedCharacter(text_, pos_));
+        if (c != (top.isObject ? '}' : ']')) return failWith(unexpectedCharacter(text_, pos_));
         ++pos_;
-        Value closed = isObject ? std::move(top.object) : takeElements(top.firstElement);
         open_.pop_back();
-        place(std::move(closed));
+        place(top.isObject ? closeObject(top.first) : closeArray(top.first));
         return true;
     }
 
-    Value takeElements(size_t first) {
-        const auto begin = elements_.begin() + static_cast<std::ptrdiff_t>(first);
-        Value array(Value::array_t(std::make_move_iterator(begin),
-                                   std::make_move_iterator(elements_.end())));
-        elements_.erase(begin, elements_.end());
+    Value closeArray(size_t first) {
+        const auto elements = std::span(elements_).subspan(first);
+        Value array = Value::arrayOf(arena_, elements);
+        elements_.resize(first);
         return array;
     }
 
+    Value closeObject(size_t first) {
+        const auto members = orderMembers(std::span(members_).subspan(first));
+        Value object = Value::objectOfSorted(arena_, members);
+        members_.resize(first);
+        return object;
+    }
+
+    Document& document_;
+    Arena& arena_;
     std::string_view text_;
     size_t pos_ = 0;
     std::vector<OpenContainer> open_;
     std::vector<Value> elements_;
-    Value result_;
+    std::vector<Member> members_;
+    std::string decoded_;
     bool valueDone_ = false;
     Error error_;
     size_t valueLimit_;
@@ -230,36 +246,44 @@ class Reader {
 };
 
 const char* kindName(const Value& value) {
-    switch (value.type()) {
-        case Value::value_t::array:
+    switch (value.kind()) {
+        case Kind::Array:
             return "массив";
-        case Value::value_t::string:
+        case Kind::String:
             return "строка";
-        case Value::value_t::boolean:
+        case Kind::Boolean:
             return "логическое значение";
         default:
             return "число";
     }
 }
 
+Result<Document> readDocument(std::string text, const ReadBudget& budget, bool whole) {
+    Document document(std::move(text));
+    Reader reader(document, budget);
+    if (auto read = reader.readValue(); !read) return std::unexpected(std::move(read.error()));
+    if (whole) {
+        if (auto end = reader.requireEnd(); !end) return std::unexpected(std::move(end.error()));
+    }
+    return document;
+}
+
 }  // namespace
 
-Result<Value> read(std::string_view text, const ReadBudget& budget) {
-    return Reader(text, budget).readValue();
+Result<Document> read(std::string text, const ReadBudget& budget) {
+    return readDocument(std::move(text), budget, false);
 }
 
-Result<Value> readWhole(std::string_view text, const ReadBudget& budget) {
-    Reader reader(text, budget);
-    auto value = reader.readValue();
-    if (!value) return value;
-    if (auto end = reader.requireEnd(); !end) return std::unexpected(std::move(end.error()));
-    return value;
+Result<Document> readWhole(std::string text, const ReadBudget& budget) {
+    return readDocument(std::move(text), budget, true);
 }
 
-Result<Value> readObject(std::string_view text) {
-    auto value = read(text);
-    if (!value || value->is_object() || value->is_null()) return value;
-    return makeError(std::string("JSON: ожидался один JSON-объект, а не ") + kindName(*value));
+Result<Document> readObject(std::string text) {
+    auto document = read(std::move(text));
+    if (!document) return document;
+    const Value& root = document->root();
+    if (root.isObject() || root.isNull()) return document;
+    return makeError(std::string("JSON: ожидался один JSON-объект, а не ") + kindName(root));
 }
 
 }  // namespace tarn::json

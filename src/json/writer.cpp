@@ -10,50 +10,52 @@ namespace {
 using detail::appendNumber;
 
 void appendScalar(std::string& out, const Value& value) {
-    switch (value.type()) {
-        case Value::value_t::string:
-            detail::appendString(out, value.get_ref<const Value::string_t&>());
+    switch (value.kind()) {
+        case Kind::String:
+            detail::appendString(out, value.text());
             return;
-        case Value::value_t::boolean:
-            out += value.get<bool>() ? "true" : "false";
+        case Kind::Boolean:
+            out += value.asBoolean() ? "true" : "false";
             return;
-        case Value::value_t::number_integer:
-            appendNumber(out, value.get<std::int64_t>());
+        case Kind::Integer:
+            appendNumber(out, value.asInteger());
             return;
-        case Value::value_t::number_unsigned:
-            appendNumber(out, value.get<std::uint64_t>());
+        case Kind::Unsigned:
+            appendNumber(out, value.asUnsigned());
             return;
-        case Value::value_t::number_float:
-            appendNumber(out, value.get<double>());
+        case Kind::Double:
+            appendNumber(out, value.asReal());
             return;
         default:
             out += "null";
-            return;  // null, and kinds that JSON text cannot hold
+            return;
     }
 }
 
-// A non-empty array or object being written: where its next element is.
+// A non-empty array or object being written: what of it is left to write.
 struct Frame {
+    std::span<const Value> elements;
+    std::span<const Member> members;
     bool isObject;
-    Value::array_t::const_iterator element, elementsEnd;
-    Value::object_t::const_iterator member, membersEnd;
     bool first = true;
 };
 
 // Writes `value`, or opens a frame for a non-empty container.
 void begin(std::string& out, std::vector<Frame>& frames, const Value& value) {
-    if (value.is_array() && !value.empty()) {
-        const auto& elements = value.get_ref<const Value::array_t&>();
+    if (value.isArray()) {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
         out += '[';
-        frames.push_back(Frame{false, elements.begin(), elements.end(), {}, {}});
-    } else if (value.is_object() && !value.empty()) {
-        const auto& members = value.get_ref<const Value::object_t&>();
+        frames.push_back(Frame{value.elements(), {}, false});
+    } else if (value.isObject()) {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
         out += '{';
-        frames.push_back(Frame{true, {}, {}, members.begin(), members.end()});
-    } else if (value.is_array()) {
-        out += "[]";
-    } else if (value.is_object()) {
-        out += "{}";
+        frames.push_back(Frame{{}, value.members(), true});
     } else {
         appendScalar(out, value);
     }
@@ -63,26 +65,23 @@ void begin(std::string& out, std::vector<Frame>& frames, const Value& value) {
 // frame has been closed.
 const Value* advance(std::string& out, std::vector<Frame>& frames) {
     Frame& top = frames.back();
-    if (top.isObject) {
-        if (top.member == top.membersEnd) {
-            out += '}';
-            frames.pop_back();
-            return nullptr;
-        }
-        if (!top.first) out += ',';
-        top.first = false;
-        detail::appendString(out, top.member->first);
-        out += ':';
-        return &(top.member++)->second;
-    }
-    if (top.element == top.elementsEnd) {
-        out += ']';
+    if (top.isObject ? top.members.empty() : top.elements.empty()) {
+        out += top.isObject ? '}' : ']';
         frames.pop_back();
         return nullptr;
     }
     if (!top.first) out += ',';
     top.first = false;
-    return &*top.element++;
+    if (!top.isObject) {
+        const Value* next = &top.elements.front();
+        top.elements = top.elements.subspan(1);
+        return next;
+    }
+    const Member& member = top.members.front();
+    top.members = top.members.subspan(1);
+    detail::appendString(out, member.name());
+    out += ':';
+    return &member.value;
 }
 
 }  // namespace

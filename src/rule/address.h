@@ -8,6 +8,10 @@ namespace tarn::rule {
 // ("EMailMask", "CIDR") it is filed under (target_tables.h).
 enum class AddressKind { Email, Ip };
 
+inline AddressKind otherKind(AddressKind kind) {
+    return kind == AddressKind::Email ? AddressKind::Ip : AddressKind::Email;
+}
+
 // A sender address as the user typed it: compared byte for byte, never normalised.
 struct Address {
     AddressKind kind = AddressKind::Email;

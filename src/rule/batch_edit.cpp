@@ -27,21 +27,21 @@ bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& fou
     return deleted;
 }
 
-Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std::string& desc,
-                                bool descFlag, std::span<const Address> feed,
-                                std::ostream& warnings) {
+Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
+                                const std::string& desc, bool descFlag,
+                                std::span<const Address> feed, std::ostream& warnings) {
     BatchResult result{detectRuleVersion(rule), {}, false};
     if (feed.empty()) return result;
     const bool legacy = result.layout == RuleLayout::Legacy;
     if (legacy && descFlag) printLegacyDescriptionWarning(warnings);
     // A "belongingCriteria" that getSenderArray replaces held no sender list, and the layouts
     // count a missing list as a change whenever they store one, so that change is counted too.
-    const auto senders = getSenderArray(rule);
+    const auto senders = getSenderArray(rule, arena);
     if (!senders) return std::unexpected(senders.error());
 
     const FeedLookup lookup(feed);
     result.outcomes.resize(feed.size());
-    const SenderBatch batch{rule, *senders, feed, lookup, result.outcomes};
+    const SenderBatch batch{rule, arena, *senders, feed, lookup, result.outcomes};
     const auto changed = editLayout(batch, legacy, action, desc, descFlag);
     if (!changed) return std::unexpected(changed.error());
     result.ruleChanged = *changed;

@@ -35,9 +35,9 @@ struct BatchResult {
 // it, in time proportional to the rule plus the feed. Repeats in the feed behave as repeated
 // single edits do. A legacy rule with descFlag on gets the warning line on `warnings` once; an
 // empty feed changes nothing and warns of nothing. A rule that is not an object is refused, as
-// the single edits refuse it, and stays as it was.
-Result<BatchResult> editSenders(json::Value& rule, EditAction action, const std::string& desc,
-                                bool descFlag, std::span<const Address> feed,
-                                std::ostream& warnings);
+// the single edits refuse it, and stays as it was. `arena` is that of the rule's document.
+Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
+                                const std::string& desc, bool descFlag,
+                                std::span<const Address> feed, std::ostream& warnings);
 
 }  // namespace tarn::rule

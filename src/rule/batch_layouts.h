@@ -15,6 +15,7 @@ namespace tarn::rule {
 // gave (null when the rule has none), and the outcomes are sized to the feed.
 struct SenderBatch {
     json::Value& rule;
+    json::Arena& arena;  // the rule's document's
     json::Value* senders;
     std::span<const Address> feed;
     const FeedLookup& lookup;

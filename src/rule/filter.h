@@ -1,26 +1,24 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <utility>
+#include "json/json.h"
 
 namespace tarn::rule {
 
 // The sender list with only the elements that `keep` accepts, in their order; `keep` may change
-// an element it accepts. The list is compacted where it stands and moved out, so a large rule
-// is neither copied nor held twice; the caller stores the result back with setSenderArray.
-// No list (null) gives an empty one.
+// an element it accepts. The list is compacted where it stands, so a large rule is neither
+// copied nor held twice; the caller stores the result back with setSenderArray. No list (null)
+// gives an empty one.
 template <class Keep>
-nlohmann::json keptSenders(nlohmann::json* senders, Keep keep) {
-    if (senders == nullptr) return nlohmann::json::array();
-    auto& items = senders->get_ref<nlohmann::json::array_t&>();
-    auto kept = items.begin();
-    for (auto element = items.begin(); element != items.end(); ++element) {
-        if (!keep(*element)) continue;
-        if (kept != element) *kept = std::move(*element);
-        ++kept;
+json::Value keptSenders(json::Value* senders, Keep keep) {
+    if (senders == nullptr) return json::Value::array();
+    auto items = senders->elements();
+    size_t kept = 0;
+    for (auto& element : items) {
+        if (!keep(element)) continue;
+        items[kept++] = element;
     }
-    items.erase(kept, items.end());
-    return std::move(*senders);
+    senders->truncate(kept);
+    return *senders;
 }
 
 }  // namespace tarn::rule

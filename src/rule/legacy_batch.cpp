@@ -14,10 +14,10 @@ namespace tarn::rule {
 
 namespace {
 
-const std::string kType = "type";
-const std::string kValue = "value";
+constexpr std::string_view kType = "type";
+constexpr std::string_view kValue = "value";
 
-std::optional<AddressKind> kindOfType(const std::string& type) {
+std::optional<AddressKind> kindOfType(std::string_view type) {
     if (type == legacyTypeOf(AddressKind::Email)) return AddressKind::Email;
     if (type == legacyTypeOf(AddressKind::Ip)) return AddressKind::Ip;
     return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<AddressKind> kindOfType(const std::string& type) {
 
 // The feed position of the address that the entry stands for, when the feed names it.
 std::optional<size_t> feedPositionOf(const json::Value& element, const FeedLookup& lookup) {
-    if (!element.is_object()) return std::nullopt;
+    if (!element.isObject()) return std::nullopt;
     const auto kind = kindOfType(memberAsString(element, kType));
     if (!kind) return std::nullopt;
     return lookup.find(*kind, memberAsString(element, kValue));
@@ -36,7 +36,7 @@ std::optional<size_t> feedPositionOf(const json::Value& element, const FeedLooku
 Result<bool> addToLegacy(const SenderBatch& batch) {
     std::vector<bool> listed(batch.feed.size());
     if (batch.senders != nullptr)
-        for (const auto& element : *batch.senders)
+        for (const auto& element : batch.senders->elements())
             if (const auto position = feedPositionOf(element, batch.lookup))
                 listed[*position] = true;
     std::vector<json::Value> added;
@@ -49,12 +49,12 @@ Result<bool> addToLegacy(const SenderBatch& batch) {
         }
         listed[first] = true;
         batch.outcomes[n] = EditOutcome::Added;
-        added.push_back(newSenderEntry(legacyTypeOf(address.kind), address.text));
+        added.push_back(newSenderEntry(batch.arena, legacyTypeOf(address.kind), address.text));
     }
     if (added.empty()) return false;
-    auto list = batch.senders != nullptr ? std::move(*batch.senders) : json::Value::array();
-    for (auto& entry : added) list.push_back(std::move(entry));
-    const auto stored = setSenderArray(batch.rule, std::move(list));
+    auto list = batch.senders != nullptr ? *batch.senders : json::Value::array();
+    for (const auto& entry : added) list.append(batch.arena, entry);
+    const auto stored = setSenderArray(batch.rule, batch.arena, list);
     if (!stored) return std::unexpected(stored.error());
     return true;
 }
@@ -67,7 +67,7 @@ Result<bool> deleteFromLegacy(const SenderBatch& batch) {
         return !position;
     });
     const bool deleted = settleDeleteOutcomes(batch, found);
-    const auto stored = setSenderArray(batch.rule, std::move(kept));
+    const auto stored = setSenderArray(batch.rule, batch.arena, kept);
     if (!stored) return std::unexpected(stored.error());
     return deleted || batch.senders == nullptr;
 }

@@ -14,29 +14,30 @@ const char* const kLegacyDescriptionWarning =
 
 namespace {
 
-const std::string kType = "type";
-const std::string kValue = "value";
+constexpr std::string_view kType = "type";
+constexpr std::string_view kValue = "value";
 
 // The address is tested first: it tells most entries apart, so their type is not looked up.
-bool isEntry(const nlohmann::json& element, const std::string& type, const std::string& address) {
+bool isEntry(const json::Value& element, const std::string& type, const std::string& address) {
     return memberAsString(element, kValue) == address && memberAsString(element, kType) == type;
 }
 
-Status addEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string& type,
-                const std::string& address) {
-    if (senders != nullptr &&
-        std::ranges::any_of(*senders, [&](const auto& e) { return isEntry(e, type, address); }))
+Status addEntry(json::Value& rule, json::Arena& arena, json::Value* senders,
+                const std::string& type, const std::string& address) {
+    if (senders != nullptr && std::ranges::any_of(senders->elements(), [&](const auto& e) {
+            return isEntry(e, type, address);
+        }))
         return {};
-    nlohmann::json list = senders != nullptr ? std::move(*senders) : nlohmann::json::array();
-    list.push_back(newSenderEntry(type, address));
-    return setSenderArray(rule, std::move(list));
+    auto list = senders != nullptr ? *senders : json::Value::array();
+    list.append(arena, newSenderEntry(arena, type, address));
+    return setSenderArray(rule, arena, list);
 }
 
-Status deleteEntry(nlohmann::json& rule, nlohmann::json* senders, const std::string& type,
-                   const std::string& address) {
+Status deleteEntry(json::Value& rule, json::Arena& arena, json::Value* senders,
+                   const std::string& type, const std::string& address) {
     auto kept = keptSenders(
-        senders, [&](const nlohmann::json& element) { return !isEntry(element, type, address); });
-    return setSenderArray(rule, std::move(kept));
+        senders, [&](const json::Value& element) { return !isEntry(element, type, address); });
+    return setSenderArray(rule, arena, kept);
 }
 
 }  // namespace
@@ -56,22 +57,23 @@ void printLegacyDescriptionWarning(std::ostream& out) {
     }
 }
 
-nlohmann::json newSenderEntry(const std::string& type, const std::string& address) {
-    nlohmann::json entry = nlohmann::json::object();
-    entry[kType] = type;
-    entry[kValue] = address;
+json::Value newSenderEntry(json::Arena& arena, const std::string& type,
+                           const std::string& address) {
+    auto entry = json::Value::object();
+    entry.set(arena, kType, json::Value::string(arena, type));
+    entry.set(arena, kValue, json::Value::string(arena, address));
     return entry;
 }
 
-Status modifyRuleLegacy(nlohmann::json& rule, AddressKind kind, const std::string& address,
-                        EditAction action, const std::string& /*desc*/, bool descFlag,
-                        std::ostream& warnings) {
+Status modifyRuleLegacy(json::Value& rule, json::Arena& arena, AddressKind kind,
+                        const std::string& address, EditAction action, const std::string& /*desc*/,
+                        bool descFlag, std::ostream& warnings) {
     if (descFlag) printLegacyDescriptionWarning(warnings);
-    const auto senders = getSenderArray(rule);
+    const auto senders = getSenderArray(rule, arena);
     if (!senders) return std::unexpected(senders.error());
     const auto& type = legacyTypeOf(kind);
-    if (action == EditAction::Add) return addEntry(rule, *senders, type, address);
-    return deleteEntry(rule, *senders, type, address);
+    if (action == EditAction::Add) return addEntry(rule, arena, *senders, type, address);
+    return deleteEntry(rule, arena, *senders, type, address);
 }
 
 }  // namespace tarn::rule

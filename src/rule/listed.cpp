@@ -18,7 +18,8 @@ class ListingBuilder {
     }
 
     // `description` is the group's "d" when it is a string, null otherwise.
-    void consider(size_t element, const std::string& value, const std::string* description) {
+    void consider(size_t element, std::string_view value,
+                  std::optional<std::string_view> description) {
         if (value == address_.text) {
             add(listing_.places, element, value, description);
             return;
@@ -30,12 +31,12 @@ class ListingBuilder {
     }
 
   private:
-    static void add(std::vector<ListedPlace>& places, size_t element, const std::string& value,
-                    const std::string* description) {
+    static void add(std::vector<ListedPlace>& places, size_t element, std::string_view value,
+                    std::optional<std::string_view> description) {
         auto& place = places.emplace_back();
         place.element = element;
         place.value = value;
-        if (description != nullptr) place.description = *description;
+        if (description) place.description = std::string(*description);
     }
 
     Listing& listing_;
@@ -43,28 +44,30 @@ class ListingBuilder {
     std::optional<IpNetwork> network_;
 };
 
-const std::string* descriptionOf(const json::Value& group) {
-    const auto* d = findMember(group, "d");
-    return d != nullptr ? d->get_ptr<const std::string*>() : nullptr;
+std::optional<std::string_view> descriptionOf(const json::Value& group) {
+    const auto* d = group.find("d");
+    if (d == nullptr || !d->isString()) return std::nullopt;
+    return d->text();
 }
 
 void scanV3(const json::Value& senders, const Address& address, ListingBuilder& builder) {
     const auto& key = v3KeyOf(address.kind);
-    for (size_t n = 0; n < senders.size(); ++n) {
-        const auto* addresses = memberList(senders[n], key);
+    const auto groups = senders.elements();
+    for (size_t n = 0; n < groups.size(); ++n) {
+        const auto* addresses = memberList(groups[n], key);
         if (addresses == nullptr) continue;
-        const auto* description = descriptionOf(senders[n]);
-        for (const auto& item : *addresses)
-            if (const auto* text = item.get_ptr<const std::string*>())
-                builder.consider(n, *text, description);
+        const auto description = descriptionOf(groups[n]);
+        for (const auto& item : addresses->elements())
+            if (item.isString()) builder.consider(n, item.text(), description);
     }
 }
 
 void scanLegacy(const json::Value& senders, const Address& address, ListingBuilder& builder) {
     const auto& type = legacyTypeOf(address.kind);
-    for (size_t n = 0; n < senders.size(); ++n) {
-        if (!senders[n].is_object() || memberAsString(senders[n], "type") != type) continue;
-        builder.consider(n, memberAsString(senders[n], "value"), nullptr);
+    const auto entries = senders.elements();
+    for (size_t n = 0; n < entries.size(); ++n) {
+        if (!entries[n].isObject() || memberAsString(entries[n], "type") != type) continue;
+        builder.consider(n, memberAsString(entries[n], "value"), std::nullopt);
     }
 }
 

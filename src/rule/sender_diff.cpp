@@ -37,7 +37,7 @@ struct Senders {
 };
 
 void readV3(const json::Value& senders, Senders& out) {
-    for (const auto& group : senders) {
+    for (const auto& group : senders.elements()) {
         if (!hasMember(group, v3KeyOf(AddressKind::Email)) &&
             !hasMember(group, v3KeyOf(AddressKind::Ip)))
             continue;
@@ -45,20 +45,19 @@ void readV3(const json::Value& senders, Senders& out) {
         for (const auto kind : kKinds) {
             const auto* addresses = memberList(group, v3KeyOf(kind));
             if (addresses == nullptr) continue;
-            for (const auto& item : *addresses)
-                if (const auto* text = item.get_ptr<const std::string*>()) out.add(kind, *text);
+            for (const auto& item : addresses->elements())
+                if (item.isString()) out.add(kind, item.text());
         }
     }
 }
 
 void readLegacy(const json::Value& senders, Senders& out) {
-    for (const auto& entry : senders) {
-        if (!entry.is_object()) continue;
-        const auto* value = findMember(entry, "value");
-        if (value == nullptr || !value->is_string()) continue;
-        const auto& type = memberAsString(entry, "type");
+    for (const auto& entry : senders.elements()) {
+        const auto* value = entry.find("value");
+        if (value == nullptr || !value->isString()) continue;
+        const auto type = memberAsString(entry, "type");
         for (const auto kind : kKinds)
-            if (type == legacyTypeOf(kind)) out.add(kind, value->get_ref<const std::string&>());
+            if (type == legacyTypeOf(kind)) out.add(kind, value->text());
     }
 }
 

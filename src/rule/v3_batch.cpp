@@ -2,6 +2,7 @@
 // kind under the same group (the one the first add chooses or creates), and a sequence of single
 // deletes filters every list and settles each group's fate at the step that empties one of its
 // lists; both are worked out here in one walk over the sender list.
+#include <algorithm>
 #include <array>
 
 #include "rule/batch_layouts.h"
@@ -24,23 +25,24 @@ size_t kindIndex(AddressKind kind) { return kind == AddressKind::Email ? 0 : 1; 
 std::vector<bool> listedInRule(const SenderBatch& batch) {
     std::vector<bool> listed(batch.feed.size());
     if (batch.senders == nullptr) return listed;
-    for (const auto& group : *batch.senders)
+    for (const auto& group : batch.senders->elements())
         for (const auto kind : kKinds) {
             const auto* addresses = memberList(group, v3KeyOf(kind));
             if (addresses == nullptr) continue;
-            for (const auto& item : *addresses) {
-                const auto* text = item.get_ptr<const std::string*>();
-                if (text == nullptr) continue;
-                if (const auto position = batch.lookup.find(kind, *text)) listed[*position] = true;
+            for (const auto& item : addresses->elements()) {
+                if (!item.isString()) continue;
+                if (const auto position = batch.lookup.find(kind, item.text()))
+                    listed[*position] = true;
             }
         }
     return listed;
 }
 
-void appendTo(json::Value& group, const std::string& key, const std::string& address) {
-    auto& addresses = group[key];
-    if (!addresses.is_array()) addresses = json::Value::array();
-    addresses.push_back(address);
+void appendTo(json::Arena& arena, json::Value& group, const std::string& key,
+              const std::string& address) {
+    auto* addresses = memberList(group, key);
+    if (addresses == nullptr) addresses = &group.set(arena, key, json::Value::array());
+    addresses->append(arena, json::Value::string(arena, address));
 }
 
 }  // namespace
@@ -70,16 +72,16 @@ Result<bool> addToV3(const SenderBatch& batch, const std::string& desc, bool des
         const auto& key = v3KeyOf(address.kind);
         auto*& group = target[kindIndex(address.kind)];
         if (group != nullptr) {
-            appendTo(*group, key, address.text);
+            appendTo(batch.arena, *group, key, address.text);
         } else {
-            created.push_back(newSenderGroup(key, address.text, desc, descFlag));
+            created.push_back(newSenderGroup(batch.arena, key, address.text, desc, descFlag));
             group = &created.back();
         }
     }
     if (created.empty()) return changed;
-    auto list = batch.senders != nullptr ? std::move(*batch.senders) : json::Value::array();
-    for (auto& group : created) list.push_back(std::move(group));
-    const auto stored = setSenderArray(batch.rule, std::move(list));
+    auto list = batch.senders != nullptr ? *batch.senders : json::Value::array();
+    for (const auto& group : created) list.append(batch.arena, group);
+    const auto stored = setSenderArray(batch.rule, batch.arena, list);
     if (!stored) return std::unexpected(stored.error());
     return true;
 }
@@ -102,9 +104,8 @@ ListFate fateOf(json::Value& group, AddressKind kind, const FeedLookup& lookup,
     ListFate fate{memberList(group, v3KeyOf(kind))};
     if (fate.list == nullptr || !lookup.firstOf(kind)) return fate;
     fate.empties = true;
-    for (const auto& item : *fate.list) {
-        const auto* text = item.get_ptr<const std::string*>();
-        const auto position = text != nullptr ? lookup.find(kind, *text) : std::nullopt;
+    for (const auto& item : fate.list->elements()) {
+        const auto position = item.isString() ? lookup.find(kind, item.text()) : std::nullopt;
         if (!position) {
             fate.empties = false;
             continue;
@@ -117,10 +118,11 @@ ListFate fateOf(json::Value& group, AddressKind kind, const FeedLookup& lookup,
 
 void filterList(const ListFate& fate, AddressKind kind, const FeedLookup& lookup) {
     if (fate.list == nullptr || !fate.loses) return;
-    std::erase_if(fate.list->get_ref<json::Value::array_t&>(), [&](const json::Value& item) {
-        const auto* text = item.get_ptr<const std::string*>();
-        return text != nullptr && lookup.find(kind, *text).has_value();
+    auto items = fate.list->elements();
+    const auto kept = std::ranges::remove_if(items, [&](const json::Value& item) {
+        return item.isString() && lookup.find(kind, item.text()).has_value();
     });
+    fate.list->truncate(static_cast<size_t>(kept.begin() - items.begin()));
 }
 
 // Whether the group stays after all the deletes. At the step that empties one of its lists the
@@ -137,11 +139,14 @@ bool settleGroup(json::Value& group, const FeedLookup& lookup, std::vector<bool>
     if (email.empties || ip.empties) {
         changed = true;
         if (email.empties && ip.empties) return false;
+        const auto emptiedKind = email.empties ? AddressKind::Email : AddressKind::Ip;
         auto& emptied = email.empties ? email : ip;
-        const auto& other = email.empties ? ip : email;
+        auto& other = email.empties ? ip : email;
         if (other.list == nullptr || other.list->empty()) return false;
-        group.erase(v3KeyOf(email.empties ? AddressKind::Email : AddressKind::Ip));
+        group.erase(v3KeyOf(emptiedKind));
         emptied.list = nullptr;
+        // Erasing moves the members after the erased one: the other list is found anew.
+        other.list = memberList(group, v3KeyOf(otherKind(emptiedKind)));
     }
     filterList(email, AddressKind::Email, lookup);
     filterList(ip, AddressKind::Ip, lookup);
@@ -157,7 +162,7 @@ Result<bool> deleteFromV3(const SenderBatch& batch) {
         return settleGroup(element, batch.lookup, found, changed);
     });
     settleDeleteOutcomes(batch, found);
-    const auto stored = setSenderArray(batch.rule, std::move(kept));
+    const auto stored = setSenderArray(batch.rule, batch.arena, kept);
     if (!stored) return std::unexpected(stored.error());
     return changed;
 }

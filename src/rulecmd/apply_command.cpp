@@ -24,7 +24,7 @@ void writeReport(std::ostream& out, const RuleOptions& options, const ApplyReque
     const ApplyReport report{
         request.action, options.id,      result.layout,
         request.feed,   result.outcomes, request.dryRun,
-        result.saved,   result.attempts, result.saved ? &result.answer : nullptr};
+        result.saved,   result.attempts, result.saved ? &result.answer.root() : nullptr};
     if (options.json) {
         writeApplyJson(out, report);
     } else {
@@ -58,7 +58,6 @@ Result<int> runApply(const RuleOptions& options, Streams streams) {
     auto result = applyFeed(**gateway, request, streams.notices, pauseBeforeRetry);
     if (!result) return std::unexpected(result.error());
     writeReport(streams.out, options, request, *result);
-    json::keepUntilExit(std::move(result->rule));
     if (auto written = finishOutput(streams.out, result->saved); !written)
         return std::unexpected(written.error());
     return kDone;

@@ -41,7 +41,7 @@ class Guard {
 
   private:
     Status save() {
-        auto answer = store_.saveRule(result_.rule);
+        auto answer = store_.saveRule(result_.rule.root());
         if (!answer) return std::unexpected(answer.error());
         result_.saved = true;
         ++result_.attempts;
@@ -54,15 +54,15 @@ class Guard {
     // there) and readies the rule for the next save.
     Result<std::vector<Address>> refetchAndReapply() {
         // The old tree goes before the new one comes, so that a large rule is held once.
-        result_.rule = json::Value();
+        result_.rule = json::Document();
         auto fresh = store_.fetchRule();
         if (!fresh)
             return std::unexpected(
                 wrap("правило сохранено, но проверить его не удалось: ", fresh.error()));
         result_.rule = std::move(*fresh);
         Silent silent;
-        auto again = rule::editSenders(result_.rule, request_.action, request_.desc,
-                                       request_.descFlag, changed_, silent);
+        auto again = rule::editSenders(result_.rule.root(), result_.rule.arena(), request_.action,
+                                       request_.desc, request_.descFlag, changed_, silent);
         if (!again) return std::unexpected(wrap("изменение правила: ", again.error()));
         return changedAddresses(changed_, again->outcomes);
     }
@@ -102,8 +102,8 @@ Result<ApplyResult> applyFeed(RuleStore& store, const ApplyRequest& request, std
     auto fetched = store.fetchRule();
     if (!fetched) return std::unexpected(fetched.error());
     result.rule = std::move(*fetched);
-    auto edited = rule::editSenders(result.rule, request.action, request.desc, request.descFlag,
-                                    request.feed, notices);
+    auto edited = rule::editSenders(result.rule.root(), result.rule.arena(), request.action,
+                                    request.desc, request.descFlag, request.feed, notices);
     if (!edited) return std::unexpected(wrap("изменение правила: ", edited.error()));
     result.layout = edited->layout;
     result.outcomes = std::move(edited->outcomes);

@@ -30,9 +30,9 @@ struct ApplyResult {
     rule::RuleLayout layout = rule::RuleLayout::V3;
     std::vector<rule::EditOutcome> outcomes;  // one per feed address, as the first fetch found it
     bool saved = false;
-    int attempts = 0;    // saves made
-    json::Value answer;  // the answer to the last save; null when nothing was saved
-    json::Value rule;    // the rule as last fetched, which the caller may keep until it exits
+    int attempts = 0;       // saves made
+    json::Document answer;  // the answer to the last save; a null root when nothing was saved
+    json::Document rule;    // the rule as last fetched (the root), edited
 };
 
 // The addresses whose outcome changes the rule, in feed order.

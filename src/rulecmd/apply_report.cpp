@@ -61,20 +61,22 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report) {
 }
 
 void writeApplyJson(std::ostream& out, const ApplyReport& report) {
+    // The addresses are borrowed from the feed, which outlives the line.
+    json::Arena arena;
     auto changed = json::Value::array();
     auto unchanged = json::Value::array();
     for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
         (rule::changesRule(report.outcomes[n]) ? changed : unchanged)
-            .push_back(report.feed[n].text);
-    json::Value line = json::Value::object();
-    line["action"] = rule::actionText(report.action);
-    line["answer"] = report.answer != nullptr ? *report.answer : json::Value();
-    line["attempts"] = report.attempts;
-    line["changed"] = std::move(changed);
-    line["id"] = report.id;
-    line["layout"] = rule::layoutName(report.layout);
-    line["saved"] = report.saved;
-    line["unchanged"] = std::move(unchanged);
+            .append(arena, json::Value::borrowedString(report.feed[n].text));
+    auto line = json::Value::object();
+    line.set(arena, "action", json::Value::borrowedString(rule::actionText(report.action)));
+    line.set(arena, "answer", report.answer != nullptr ? *report.answer : json::Value());
+    line.set(arena, "attempts", json::Value::integer(report.attempts));
+    line.set(arena, "changed", changed);
+    line.set(arena, "id", json::Value::integer(report.id));
+    line.set(arena, "layout", json::Value::borrowedString(rule::layoutName(report.layout)));
+    line.set(arena, "saved", json::Value::boolean(report.saved));
+    line.set(arena, "unchanged", unchanged);
     out << json::write(line) << '\n';
 }
 

@@ -13,9 +13,8 @@ Result<int> runCheck(const RuleOptions& options, Streams streams) {
     if (!gateway) return std::unexpected(gateway.error());
     auto rule = (*gateway)->fetchRule();
     if (!rule) return std::unexpected(rule.error());
-    const rule::Listing listing = rule::findListed(*rule, address);
+    const rule::Listing listing = rule::findListed(rule->root(), address);
     writeCheckReport(streams.out, listing);
-    json::keepUntilExit(std::move(*rule));
     if (auto written = finishOutput(streams.out, false); !written)
         return std::unexpected(written.error());
     return listing.listed() ? kDone : kNotListed;

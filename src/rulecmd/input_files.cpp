@@ -29,16 +29,16 @@ Result<Feed> readFeedInput(const std::string& path) {
     return readFeed(text->view());
 }
 
-Result<json::Value> readBackup(const std::string& path) {
+Result<json::Document> readBackup(const std::string& path) {
     auto text = readInput(path, kMaxBackupBytes);
     if (!text && text.error().tooLarge) {
         return makeError("резервная копия больше " + std::to_string(kMaxBackupBytes >> 20) +
                          " МиБ");
     }
     if (!text) return std::unexpected(readFailure(path, text.error()));
-    auto backup = json::readWhole(text->view());
+    auto backup = json::readWhole(std::string(text->view()));
     if (!backup) return std::unexpected(wrap("резервная копия: ", backup.error()));
-    if (!backup->is_object())
+    if (!backup->root().isObject())
         return makeError("резервная копия: ожидался один JSON-объект, вывод show --json");
     return backup;
 }

@@ -17,6 +17,6 @@ Result<Feed> readFeedInput(const std::string& path);
 
 // The rule object of a backup that `show --json` wrote, from the file or from standard input
 // for "-": the file must hold one JSON object and nothing after it.
-Result<json::Value> readBackup(const std::string& path);
+Result<json::Document> readBackup(const std::string& path);
 
 }  // namespace tarn::rulecmd

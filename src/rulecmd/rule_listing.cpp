@@ -25,11 +25,12 @@ class ListingWriter {
         : out_(out), numberWidth_(std::to_string(senders.size()).size()) {}
 
     void v3(const json::Value& senders) {
-        for (size_t n = 0; n < senders.size(); ++n) {
-            if (isGroup(senders[n])) {
-                group(n, senders[n]);
+        const auto elements = senders.elements();
+        for (size_t n = 0; n < elements.size(); ++n) {
+            if (isGroup(elements[n])) {
+                group(n, elements[n]);
             } else {
-                other(n, "прочее", senders[n]);
+                other(n, "прочее", elements[n]);
             }
         }
         line("итого: групп " + std::to_string(groups_) + ", адресов e-mail " +
@@ -38,14 +39,15 @@ class ListingWriter {
 
     void legacy(const json::Value& senders) {
         size_t typeWidth = 0;
-        for (const auto& entry : senders)
-            if (entry.is_object()) typeWidth = std::max(typeWidth, displayWidth(typeOf(entry)));
+        const auto elements = senders.elements();
+        for (const auto& entry : elements)
+            if (entry.isObject()) typeWidth = std::max(typeWidth, displayWidth(typeOf(entry)));
         typeWidth = std::min(typeWidth, kMaxTypeColumn);
-        for (size_t n = 0; n < senders.size(); ++n) {
-            if (senders[n].is_object()) {
-                entry(n, senders[n], typeWidth);
+        for (size_t n = 0; n < elements.size(); ++n) {
+            if (elements[n].isObject()) {
+                entry(n, elements[n], typeWidth);
             } else {
-                other(n, padRight("прочее", typeWidth), senders[n]);
+                other(n, padRight("прочее", typeWidth), elements[n]);
             }
         }
         std::string types;
@@ -60,20 +62,20 @@ class ListingWriter {
     }
 
     static std::string typeOf(const json::Value& entry) {
-        const auto* type = rule::findMember(entry, "type");
+        const auto* type = entry.find("type");
         if (type == nullptr) return "(без типа)";
-        if (type->is_string()) return shownText(type->get_ref<const std::string&>());
+        if (type->isString()) return shownText(type->text());
         return compactJson(*type, kMaxTypeColumn);
     }
 
     static std::string valueText(const json::Value& value) {
-        if (value.is_string()) return shownText(value.get_ref<const std::string&>());
+        if (value.isString()) return shownText(value.text());
         return "[не строка] " + compactJson(value, kShownJson);
     }
 
     void group(size_t n, const json::Value& group) {
         ++groups_;
-        const auto* d = rule::findMember(group, "d");
+        const auto* d = group.find("d");
         std::string description = "без описания";
         if (d != nullptr) description = "описание " + valueText(*d);
         line(number(n) + "  группа, " + description);
@@ -83,16 +85,16 @@ class ListingWriter {
 
     void addresses(const json::Value& group, const std::string& key, const std::string& label,
                    size_t& count) {
-        const auto* list = rule::findMember(group, key);
+        const auto* list = group.find(key);
         if (list == nullptr) return;
         const std::string indent(numberWidth_ + 4, ' ');
         const auto column = padRight(label, kEmailLabel.size()) + "  ";
-        if (!list->is_array()) {
+        if (!list->isArray()) {
             line(indent + column + "[не список] " + compactJson(*list, kShownJson));
             return;
         }
-        for (const auto& item : *list) {
-            if (item.is_string()) ++count;
+        for (const auto& item : list->elements()) {
+            if (item.isString()) ++count;
             line(indent + column + valueText(item));
         }
     }
@@ -101,7 +103,7 @@ class ListingWriter {
         ++entries_;
         const auto type = typeOf(entry);
         ++types_[type];
-        const auto* value = rule::findMember(entry, "value");
+        const auto* value = entry.find("value");
         const std::string shown = value != nullptr ? valueText(*value) : "(без значения)";
         line(number(n) + "  " + padRight(type, typeWidth) + "  " + shown);
     }
@@ -127,9 +129,8 @@ class ListingWriter {
 
 void writeHeader(std::ostream& out, int64_t id, rule::RuleLayout layout, const json::Value& rule) {
     out << "правило " << id << ", формат " << rule::layoutName(layout);
-    const auto* name = rule::findMember(rule, "name");
-    if (name != nullptr && name->is_string())
-        out << ", имя " << shownText(name->get_ref<const std::string&>());
+    const auto* name = rule.find("name");
+    if (name != nullptr && name->isString()) out << ", имя " << shownText(name->text());
     out << '\n';
 }
 

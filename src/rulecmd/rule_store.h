@@ -11,11 +11,11 @@ class RuleStore {
   public:
     virtual ~RuleStore() = default;
 
-    // The rule object as it stands now.
-    virtual Result<json::Value> fetchRule() = 0;
+    // The rule object as it stands now: the document's root.
+    virtual Result<json::Document> fetchRule() = 0;
 
     // Saves the rule object whole; the answer to the save (an object, or null).
-    virtual Result<json::Value> saveRule(const json::Value& rule) = 0;
+    virtual Result<json::Document> saveRule(const json::Value& rule) = 0;
 };
 
 }  // namespace tarn::rulecmd

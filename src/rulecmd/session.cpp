@@ -39,16 +39,13 @@ Status GatewayRule::logIn() {
     return {};
 }
 
-Result<json::Value> GatewayRule::fetchRule() {
+Result<json::Document> GatewayRule::fetchRule() {
     auto answer = state_->client->GetRule(state_->id);
     if (!answer) return std::unexpected(wrap("get-rule: ", answer.error()));
-    auto rule = gateway::getRuleBody(*answer);
-    if (!rule) return std::unexpected(rule.error());
-    // Moving the rule out of its envelope takes its tree along; what stays behind is small.
-    return std::move(**rule);
+    return gateway::takeRule(std::move(*answer));
 }
 
-Result<json::Value> GatewayRule::saveRule(const json::Value& rule) {
+Result<json::Document> GatewayRule::saveRule(const json::Value& rule) {
     auto answer = state_->client->EditRule(state_->id, rule);
     if (!answer) return std::unexpected(wrap("edit-rule: ", answer.error()));
     return std::move(*answer);

@@ -27,10 +27,10 @@ class GatewayRule : public RuleStore {
     Status logIn();
 
     // "get-rule: " for the request; the envelope's own message when the rule is not in it.
-    Result<json::Value> fetchRule() override;
+    Result<json::Document> fetchRule() override;
 
     // "edit-rule: ".
-    Result<json::Value> saveRule(const json::Value& rule) override;
+    Result<json::Document> saveRule(const json::Value& rule) override;
 
   private:
     struct State;

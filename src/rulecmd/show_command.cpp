@@ -12,13 +12,12 @@ Result<int> runShow(const RuleOptions& options, Streams streams) {
     if (!rule) return std::unexpected(rule.error());
     if (options.json) {
         std::string line;
-        json::writeTo(line, *rule);
+        json::writeTo(line, rule->root());
         line += '\n';
         streams.out.write(line.data(), static_cast<std::streamsize>(line.size()));
     } else {
-        writeRuleListing(streams.out, options.id, *rule);
+        writeRuleListing(streams.out, options.id, rule->root());
     }
-    json::keepUntilExit(std::move(*rule));
     if (auto written = finishOutput(streams.out, false); !written)
         return std::unexpected(written.error());
     return kDone;
