@@ -13,49 +13,57 @@
 
 namespace {
 
+using tarn::json::Kind;
 using tarn::json::Value;
+
+bool isReal(const Value& v) { return v.kind() == Kind::Double; }
 
 // A whole double below 1e21 is written as an integer literal and may read back as an
 // integer: the kind changes, the number must not.
 bool doubleEqualsInteger(double d, const Value& integer) {
-    if (integer.is_number_unsigned()) {
-        return d >= 0 && d < 0x1p64 &&
-               static_cast<std::uint64_t>(d) == integer.get<std::uint64_t>();
+    if (integer.kind() == Kind::Unsigned) {
+        return d >= 0 && d < 0x1p64 && static_cast<std::uint64_t>(d) == integer.asUnsigned();
     }
-    return d >= -0x1p63 && d < 0x1p63 &&
-           static_cast<std::int64_t>(d) == integer.get<std::int64_t>();
+    return d >= -0x1p63 && d < 0x1p63 && static_cast<std::int64_t>(d) == integer.asInteger();
 }
 
 bool sameNumber(const Value& a, const Value& b) {
-    if (a.is_number_float() && b.is_number_float()) {
-        return std::bit_cast<std::uint64_t>(a.get<double>()) ==
-               std::bit_cast<std::uint64_t>(b.get<double>());
+    if (isReal(a) && isReal(b)) {
+        return std::bit_cast<std::uint64_t>(a.asReal()) == std::bit_cast<std::uint64_t>(b.asReal());
     }
-    if (a.is_number_float() != b.is_number_float()) {
+    if (isReal(a) != isReal(b)) {
         // Only the original can be the double; "-0" reads back as a double again.
-        if (!a.is_number_float()) return false;
-        double d = a.get<double>();
+        if (!isReal(a)) return false;
+        double d = a.asReal();
         return !(d == 0 && std::signbit(d)) && doubleEqualsInteger(d, b);
     }
-    if (a.type() != b.type()) return false;
-    return a.is_number_unsigned() ? a.get<std::uint64_t>() == b.get<std::uint64_t>()
-                                  : a.get<std::int64_t>() == b.get<std::int64_t>();
+    if (a.kind() != b.kind()) return false;
+    return a.kind() == Kind::Unsigned ? a.asUnsigned() == b.asUnsigned()
+                                      : a.asInteger() == b.asInteger();
 }
 
 bool sameNode(const Value& a, const Value& b) {
-    if (a.is_number() && b.is_number()) return sameNumber(a, b);
-    if (a.type() != b.type()) return false;
-    switch (a.type()) {
-        case Value::value_t::string:
-            return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
-        case Value::value_t::boolean:
-            return a.get<bool>() == b.get<bool>();
-        case Value::value_t::array:
-        case Value::value_t::object:
+    if (a.isNumber() && b.isNumber()) return sameNumber(a, b);
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case Kind::String:
+            return a.text() == b.text();
+        case Kind::Boolean:
+            return a.asBoolean() == b.asBoolean();
+        case Kind::Array:
+        case Kind::Object:
             return a.size() == b.size();
         default:
             return true;
     }
+}
+
+// An object's members are in strictly ascending byte order of their names: each name once.
+bool membersInOrder(const Value& object) {
+    const auto members = object.members();
+    for (size_t n = 1; n < members.size(); ++n)
+        if (!(members[n - 1].name() < members[n].name())) return false;
+    return true;
 }
 
 // Compares without recursion: the trees may be 10,000 levels deep.
@@ -65,14 +73,17 @@ bool sameTree(const Value& first, const Value& second) {
         auto [a, b] = pending.back();
         pending.pop_back();
         if (!sameNode(*a, *b)) return false;
-        if (a->is_array()) {
-            for (size_t i = 0; i < a->size(); ++i) pending.emplace_back(&(*a)[i], &(*b)[i]);
-        } else if (a->is_object()) {
-            const auto& left = a->get_ref<const Value::object_t&>();
-            const auto& right = b->get_ref<const Value::object_t&>();
-            for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
-                if (l->first != r->first) return false;
-                pending.emplace_back(&l->second, &r->second);
+        if (a->isArray()) {
+            const auto left = a->elements();
+            const auto right = b->elements();
+            for (size_t i = 0; i < left.size(); ++i) pending.emplace_back(&left[i], &right[i]);
+        } else if (a->isObject()) {
+            if (!membersInOrder(*a) || !membersInOrder(*b)) return false;
+            const auto left = a->members();
+            const auto right = b->members();
+            for (size_t i = 0; i < left.size(); ++i) {
+                if (left[i].name() != right[i].name()) return false;
+                pending.emplace_back(&left[i].value, &right[i].value);
             }
         }
     }
@@ -83,14 +94,15 @@ bool sameTree(const Value& first, const Value& second) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto tree = tarn::json::read(text);
+    auto tree = tarn::json::read(std::string(text));
     // A whole document is a value the reader takes, with nothing but white space after it.
-    auto whole = tarn::json::readWhole(text);
-    if (whole && (!tree || tarn::json::write(*whole) != tarn::json::write(*tree))) std::abort();
+    auto whole = tarn::json::readWhole(std::string(text));
+    if (whole && (!tree || tarn::json::write(whole->root()) != tarn::json::write(tree->root())))
+        std::abort();
     if (!tree) return 0;
-    std::string written = tarn::json::write(*tree);
+    std::string written = tarn::json::write(tree->root());
     auto again = tarn::json::readWhole(written);
-    if (!again || !sameTree(*tree, *again)) std::abort();
-    if (tarn::json::write(*again) != written) std::abort();
+    if (!again || !sameTree(tree->root(), again->root())) std::abort();
+    if (tarn::json::write(again->root()) != written) std::abort();
     return 0;
 }

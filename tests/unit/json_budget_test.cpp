@@ -147,7 +147,10 @@ TEST(JsonBudget, DefaultBudgetReadsALargeRule) {
 
     auto rule = read(text);
     ASSERT_TRUE(rule.has_value()) << rule.error().message;
-    EXPECT_EQ((*rule)["data"]["rule"]["belongingCriteria"]["sender"].size(), 100000u);
+    const auto* senders =
+        rule->root().find("data")->find("rule")->find("belongingCriteria")->find("sender");
+    ASSERT_NE(senders, nullptr);
+    EXPECT_EQ(senders->size(), 100000u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 namespace {
 
+using tarn::json::Arena;
 using tarn::json::kMaxDepth;
 using tarn::json::read;
 using tarn::json::Value;
@@ -49,7 +50,7 @@ TEST(JsonDepth, LimitIsTenThousandLevels) {
         auto value = read(c.text);
         EXPECT_EQ(value.has_value(), c.accepted) << c.text.substr(0, 20) << "... " << c.text.size();
         if (value) {
-            EXPECT_EQ(write(*value), c.text);
+            EXPECT_EQ(write(value->root()), c.text);
         }
     }
 }
@@ -71,18 +72,19 @@ TEST(JsonDepth, HundredThousandLevelsReadAsAnError) {
     }
 }
 
-// Trees built by hand have no depth limit; writing and destroying them must not recurse.
+// Trees built by hand have no depth limit; writing them must not recurse.
 TEST(JsonDepth, HundredThousandLevelTreeWritesWithoutCrash) {
     const size_t depth = 100000;
+    Arena arena;
     Value arrays = Value::array();
     Value objects = Value::object();
     for (size_t i = 1; i < depth; ++i) {
         Value outer = Value::array();
-        outer.push_back(std::move(arrays));
-        arrays = std::move(outer);
+        outer.append(arena, arrays);
+        arrays = outer;
         Value outerObject = Value::object();
-        outerObject["k"] = std::move(objects);
-        objects = std::move(outerObject);
+        outerObject.set(arena, "k", objects);
+        objects = outerObject;
     }
     EXPECT_EQ(write(arrays), nestedArrays(depth));
     std::string expected;

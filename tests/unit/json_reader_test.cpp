@@ -21,7 +21,7 @@ void expectReadsAs(const TextCase (&cases)[N]) {
     for (const auto& c : cases) {
         auto value = read(c.in);
         ASSERT_TRUE(value.has_value()) << c.in << ": " << value.error().message;
-        EXPECT_EQ(write(*value), c.out) << c.in;
+        EXPECT_EQ(write(value->root()), c.out) << c.in;
     }
 }
 
@@ -49,6 +49,8 @@ TEST(JsonRead, LaterOfTwoEqualMemberNamesWins) {
         {"{\"a\":[1],\"a\":[]}", "{\"a\":[]}"},
         // Names are compared after decoding: \u0061 is "a".
         {"{\"a\":1,\"\\u0061\":2}", "{\"a\":2}"},
+        // Out of order and repeated more than once: the last of each name, in byte order.
+        {"{\"b\":1,\"a\":1,\"c\":0,\"b\":2,\"a\":2,\"b\":3}", "{\"a\":2,\"b\":3,\"c\":0}"},
     };
     expectReadsAs(cases);
 }
@@ -80,7 +82,7 @@ TEST(JsonRead, ReadWholeAllowsOnlyWhiteSpaceAfterTheValue) {
     for (const auto& c : accepted) {
         auto value = tarn::json::readWhole(c.in);
         ASSERT_TRUE(value.has_value()) << c.in << ": " << value.error().message;
-        EXPECT_EQ(write(*value), c.out) << c.in;
+        EXPECT_EQ(write(value->root()), c.out) << c.in;
     }
     const TextCase refused[] = {
         {"{\"a\":1}{\"b\":2}", "JSON: неожиданный символ \"{\" (смещение 7)"},
@@ -121,8 +123,8 @@ void expectStringsDecodeAs(const DecodeCase* begin, const DecodeCase* end) {
     for (const auto* c = begin; c != end; ++c) {
         auto value = read(c->in);
         ASSERT_TRUE(value.has_value()) << c->in << ": " << value.error().message;
-        ASSERT_TRUE(value->is_string()) << c->in;
-        EXPECT_EQ(value->get<std::string>(), c->decoded) << c->in;
+        ASSERT_TRUE(value->root().isString()) << c->in;
+        EXPECT_EQ(value->root().text(), c->decoded) << c->in;
     }
 }
 
@@ -161,18 +163,18 @@ TEST(JsonRead, InvalidUtf8BecomesOneReplacementPerBadByte) {
 
     auto object = read("{\"\xff\":1}");
     ASSERT_TRUE(object.has_value());
-    EXPECT_EQ(write(*object), "{\"" + r + "\":1}");
+    EXPECT_EQ(write(object->root()), "{\"" + r + "\":1}");
 }
 
 TEST(JsonRead, NullDocumentIsNoTree) {
     for (const char* text : {"null", " null ", "null{}"}) {
         auto value = read(text);
         ASSERT_TRUE(value.has_value()) << text;
-        EXPECT_TRUE(value->is_null()) << text;
+        EXPECT_TRUE(value->root().isNull()) << text;
         auto object = readObject(text);
         ASSERT_TRUE(object.has_value()) << text;
-        EXPECT_TRUE(object->is_null()) << text;
-        EXPECT_EQ(write(*object), "null");
+        EXPECT_TRUE(object->root().isNull()) << text;
+        EXPECT_EQ(write(object->root()), "null");
     }
 }
 
@@ -194,7 +196,7 @@ TEST(JsonRead, ReadObjectRefusesOtherKinds) {
     }
     auto object = readObject(" {\"data\":{\"rule\":{}}} trailing");
     ASSERT_TRUE(object.has_value());
-    EXPECT_EQ(write(*object), "{\"data\":{\"rule\":{}}}");
+    EXPECT_EQ(write(object->root()), "{\"data\":{\"rule\":{}}}");
 }
 
 TEST(JsonRead, Errors) {
@@ -254,7 +256,7 @@ TEST(JsonRead, Errors) {
     };
     for (const auto& c : cases) {
         auto value = read(c.in);
-        ASSERT_FALSE(value.has_value()) << c.in << " read as " << write(*value);
+        ASSERT_FALSE(value.has_value()) << c.in << " read as " << write(value->root());
         EXPECT_EQ(value.error().message, c.out) << c.in;
     }
 }

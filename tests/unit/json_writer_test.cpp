@@ -6,6 +6,7 @@
 
 namespace {
 
+using tarn::json::Arena;
 using tarn::json::read;
 using tarn::json::Value;
 using tarn::json::write;
@@ -33,20 +34,33 @@ TEST(JsonWrite, StringEscapes) {
         {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
         {"\xc0\xaf", R"("\ufffd\ufffd")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(write(Value(c.in)), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(write(Value::borrowedString(c.in)), c.out) << c.in;
 }
 
+// Members set in any order are kept, and written, in ascending byte order; setting a name
+// again replaces its value in place.
 TEST(JsonWrite, TreesAreCompactWithMembersInByteOrder) {
+    Arena arena;
+    auto numbers = [&](std::initializer_list<const char*> names) {
+        auto object = Value::object();
+        std::int64_t n = 0;
+        for (const char* name : names) object.set(arena, name, Value::integer(++n));
+        return object;
+    };
     Value tree = Value::object();
-    tree["b"] = Value::array({1, "two", nullptr, true, false});
-    tree["a"] = Value::object();
-    tree["a"]["\xd0\xaf"] = 1;
-    tree["a"]["z"] = 2;
-    tree["a"]["Z"] = 3;
-    tree["a"]["<"] = 4;
-    tree["empty"] = Value::array();
-    tree["nested"] =
-        Value::array({Value::array(), Value::object(), Value::array({Value::array()})});
+    auto list = Value::array();
+    for (const Value item : {Value::integer(1), Value::string(arena, "two"), Value(),
+                             Value::boolean(true), Value::boolean(false)})
+        list.append(arena, item);
+    tree.set(arena, "b", list);
+    tree.set(arena, "a", numbers({"\xd0\xaf", "z", "Z", "<"}));
+    tree.set(arena, "empty", Value::array());
+    auto nested = Value::array();
+    auto inner = Value::array();
+    inner.append(arena, Value::array());
+    for (const Value item : {Value::array(), Value::object(), inner}) nested.append(arena, item);
+    tree.set(arena, "nested", nested);
+    tree.set(arena, "b", list);
     EXPECT_EQ(write(tree),
               "{\"a\":{\"\\u003c\":4,\"Z\":3,\"z\":2,\"\xd0\xaf\":1},\"b\":[1,\"two\",null,true,"
               "false],\"empty\":[],\"nested\":[[],{},[[]]]}");
@@ -54,16 +68,16 @@ TEST(JsonWrite, TreesAreCompactWithMembersInByteOrder) {
 
 TEST(JsonWrite, ScalarsAndNull) {
     EXPECT_EQ(write(Value()), "null");
-    EXPECT_EQ(write(Value(nullptr)), "null");
-    EXPECT_EQ(write(Value(true)), "true");
+    EXPECT_EQ(write(Value::boolean(true)), "true");
     EXPECT_EQ(write(Value::array()), "[]");
     EXPECT_EQ(write(Value::object()), "{}");
 }
 
 TEST(JsonWrite, EditBodyCarriesTheRuleIdentifierAsAPlainInteger) {
+    Arena arena;
     Value body = Value::object();
-    body["rule"] = Value::object();
-    body["id"] = std::int64_t{-9007199254740993};
+    body.set(arena, "rule", Value::object());
+    body.set(arena, "id", Value::integer(-9007199254740993));
     EXPECT_EQ(write(body), "{\"id\":-9007199254740993,\"rule\":{}}");
 }
 
@@ -77,7 +91,7 @@ TEST(JsonWrite, WrittenTextIsAFixedPoint) {
     for (const char* text : documents) {
         auto value = read(text);
         ASSERT_TRUE(value.has_value()) << text << ": " << value.error().message;
-        EXPECT_EQ(write(*value), text);
+        EXPECT_EQ(write(value->root()), text);
     }
 }
 
