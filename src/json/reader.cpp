@@ -140,13 +140,15 @@ class Reader {
     }
 
     // The text of the string literal at pos_: borrowed from the document's text when it has
-    // no escapes, which is how most strings come, otherwise decoded into the arena.
-    bool readText(std::string_view& out) {
+    // no escapes, which is how most strings come, otherwise decoded into the arena. Text over
+    // the budget is reported at the opening quotation mark of a value and at the first
+    // character of a member name.
+    bool readText(std::string_view& out, bool isName) {
         const size_t plainEnd = detail::runEnd<detail::notPlainFlags>(text_, pos_ + 1);
         if (plainEnd < text_.size() && text_[plainEnd] == '"') {
             const size_t size = plainEnd - pos_ - 1;
             if (!textBudget_.take(size))
-                return failWith(detail::tooMuchText(textBudget_.limit(), pos_));
+                return failWith(detail::tooMuchText(textBudget_.limit(), pos_ + (isName ? 1 : 0)));
             out = text_.substr(pos_ + 1, size);
             pos_ = plainEnd + 1;
             return true;
@@ -161,7 +163,7 @@ class Reader {
 
     bool readStringValue() {
         std::string_view text;
-        if (!readText(text)) return false;
+        if (!readText(text, false)) return false;
         place(Value::borrowedString(text));
         return true;
     }
@@ -190,7 +192,7 @@ class Reader {
     bool readMemberName() {
         if (!nextByte()) return false;
         if (text_[pos_] != '"') return failWith(unexpectedCharacter(text_, pos_));
-        if (!readText(open_.back().memberName)) return false;
+        if (!readText(open_.back().memberName, true)) return false;
         if (!nextByte()) return false;
         if (text_[pos_] != ':') return failWith(unexpectedCharacter(text_, pos_));
         ++pos_;

@@ -138,7 +138,12 @@ TEST(JsonNumber, WrittenDoublesReadBackExactly) {
         std::string text = write(Value::real(sample));
         auto back = read(text);
         ASSERT_TRUE(back.has_value()) << text;
-        EXPECT_EQ(back->root().asReal(), sample) << text;
+        // A whole double may read back as an integer: the number must be the same.
+        const auto& number = back->root();
+        const double read = number.kind() == Kind::Double    ? number.asReal()
+                            : number.kind() == Kind::Integer ? double(number.asInteger())
+                                                             : double(number.asUnsigned());
+        EXPECT_EQ(read, sample) << text;
     }
 }
 

@@ -90,9 +90,15 @@ TEST(JsonValue, AccessorsOfAnotherKindGiveNothing) {
     const auto values = document.root().elements();
     ASSERT_EQ(values.size(), 8u);
     for (const auto& value : values) {
-        if (!value.isObject()) EXPECT_EQ(value.find("a"), nullptr) << write(value);
-        if (!value.isString()) EXPECT_EQ(value.text(), "") << write(value);
-        if (!value.isArray()) EXPECT_TRUE(value.elements().empty()) << write(value);
+        if (!value.isObject()) {
+            EXPECT_EQ(value.find("a"), nullptr) << write(value);
+        }
+        if (!value.isString()) {
+            EXPECT_EQ(value.text(), "") << write(value);
+        }
+        if (!value.isArray()) {
+            EXPECT_TRUE(value.elements().empty()) << write(value);
+        }
     }
     EXPECT_EQ(values[0].find("a")->asInteger(), 1);
     EXPECT_EQ(values[1].text(), "text");
