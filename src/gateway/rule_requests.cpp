@@ -1,3 +1,4 @@
+#include "common/huge_pages.h"
 #include "common/terminal_text.h"
 #include "gateway/tarn_client.h"
 
@@ -29,6 +30,7 @@ Result<json::Document> TarnClient::EditRule(int64_t id, const json::Value& rule)
     // answer's length is only address space until an edit that grew the rule writes into it.
     std::string body;
     body.reserve(ruleAnswerSize + ruleAnswerSize / 4 + kEditRuleSlack);
+    adviseHugePages(body.data(), body.capacity());
     body.assign("{\"id\":").append(std::to_string(id)).append(",\"rule\":");
     json::writeTo(body, rule);
     body += '}';

@@ -19,17 +19,39 @@ Error failure(std::string_view method, std::string_view url, std::string_view ca
     return Error{methodWord(method) + " " + quote(url) + ": " + std::string(cause)};
 }
 
-// The request as it goes out: the store's cookies after any Cookie header the caller set.
-Request withCookies(const Request& request, CookieJar& jar) {
-    Request wire = request;
-    std::string header = wire.headers.get("Cookie").value_or("");
+// The Cookie header of a request as it goes out: the store's cookies after any Cookie header
+// the caller set; nothing when there are none.
+std::optional<std::string> cookieHeader(const Request& request, CookieJar& jar) {
+    std::string header = request.headers.get("Cookie").value_or("");
     for (const Cookie& cookie : jar.cookies(request.url)) {
         if (!header.empty()) header += "; ";
         header += cookie.name + "=" + cookie.value;
     }
-    if (!header.empty()) wire.headers.set("Cookie", header);
-    return wire;
+    if (header.empty()) return std::nullopt;
+    return header;
 }
+
+// Sets the request's Cookie header for one exchange and puts the caller's back afterwards, so
+// that the request, whose body may be a whole rule, is not copied for each hop.
+class HopCookies {
+  public:
+    HopCookies(Request& request, CookieJar& jar)
+        : request_(request), own_(request.headers.get("Cookie")) {
+        if (auto header = cookieHeader(request, jar)) request.headers.set("Cookie", *header);
+    }
+    HopCookies(const HopCookies&) = delete;
+    HopCookies& operator=(const HopCookies&) = delete;
+    ~HopCookies() {
+        if (own_)
+            request_.headers.set("Cookie", *own_);
+        else
+            request_.headers.remove("Cookie");
+    }
+
+  private:
+    Request& request_;
+    std::optional<std::string> own_;
+};
 
 }  // namespace
 
@@ -39,9 +61,12 @@ Error Client::requestError(const Request& request, std::string_view cause) {
     return failure(request.method, request.url, cause);
 }
 
-Result<Hop> Client::exchange(const Request& request, std::string_view originalUrl,
+Result<Hop> Client::exchange(Request& request, std::string_view originalUrl,
                              std::string_view firstMethod) {
-    auto response = transport_.roundTrip(withCookies(request, jar_));
+    auto response = [&] {
+        const HopCookies cookies(request, jar_);
+        return transport_.roundTrip(request);
+    }();
     if (!response)
         return std::unexpected(failure(firstMethod, request.url, response.error().message));
     jar_.setCookies(request.url, response->headers);

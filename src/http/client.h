@@ -41,7 +41,7 @@ class Client : public RequestSender {
   private:
     // One hop; `originalUrl` decides which origin keeps the credentials on a redirect and
     // `firstMethod` names the request in error texts.
-    Result<Hop> exchange(const Request& request, std::string_view originalUrl,
+    Result<Hop> exchange(Request& request, std::string_view originalUrl,
                          std::string_view firstMethod);
 
     Transport& transport_;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/huge_pages.h"
+
 namespace tarn::json {
 
 namespace {
@@ -17,7 +19,9 @@ constexpr size_t roundUp(size_t bytes) { return (bytes + kAlignment - 1) & ~(kAl
 
 char* Arena::newBlock(size_t bytes) {
     blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    void* block = bytes >= kHugePageSize ? allocateHugePageAligned(bytes) : std::malloc(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(static_cast<char*>(block));
     reserved_ += bytes;
     return blocks_.back().get();
 }

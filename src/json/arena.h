@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,16 @@ class Arena {
   private:
     static constexpr size_t kMaxBytes = size_t{1} << 40;
     static constexpr size_t kFirstBlock = 16 << 10;
-    static constexpr size_t kLargestBlock = 1 << 20;
+    // Blocks double up to this size, at which they are whole huge pages.
+    static constexpr size_t kLargestBlock = 4 << 20;
+
+    struct Free {
+        void operator()(char* block) const { std::free(block); }
+    };
 
     char* newBlock(size_t bytes);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char, Free>> blocks_;
     char* next_ = nullptr;
     size_t left_ = 0;
     size_t blockSize_ = kFirstBlock;
