@@ -103,27 +103,31 @@ bool readFile(const std::string& path, std::string& text) {
 int worker(const std::string& layout, const std::string& path) {
     std::string text;
     if (!readFile(path, text)) return fail("cannot read " + path);
-    auto rule = tarn::json::read(text);
-    if (!rule) return fail(rule.error().message);
+    const size_t fetchedSize = text.size();
+    auto document = tarn::json::read(std::move(text));
+    if (!document) return fail(document.error().message);
+    auto& rule = document->root();
+    auto& arena = document->arena();
     using tarn::rule::AddressKind, tarn::rule::EditAction, tarn::rule::RuleLayout;
     const auto expected = layout == "v3" ? RuleLayout::V3 : RuleLayout::Legacy;
-    if (tarn::rule::detectRuleVersion(*rule) != expected) return fail("layout is not " + layout);
+    if (tarn::rule::detectRuleVersion(rule) != expected) return fail("layout is not " + layout);
     std::ostringstream warnings;
     const auto edit = [&](AddressKind kind, const std::string& what, EditAction action) {
         return expected == RuleLayout::V3
-                   ? tarn::rule::modifyRuleV3(*rule, kind, what, action, "", false)
-                   : tarn::rule::modifyRuleLegacy(*rule, kind, what, action, "", false, warnings);
+                   ? tarn::rule::modifyRuleV3(rule, arena, kind, what, action, "", false)
+                   : tarn::rule::modifyRuleLegacy(rule, arena, kind, what, action, "", false,
+                                                  warnings);
     };
     for (const auto& status : {edit(AddressKind::Email, "new-sender@example.net", EditAction::Add),
                                edit(AddressKind::Email, address(2 * 5000), EditAction::Delete),
                                edit(AddressKind::Ip, ip(29), EditAction::Delete)})
         if (!status) return fail(status.error().message);
-    // As the tool writes its edit-rule body into the get-rule answer's buffer.
-    std::string out = std::move(text);
-    out.clear();
-    tarn::json::writeTo(out, *rule);
+    // As the tool writes its edit-rule body: into one buffer reserved from the fetched size,
+    // since the tree's strings still refer to the fetched text.
+    std::string out;
+    out.reserve(fetchedSize + fetchedSize / 4 + (64 << 10));
+    tarn::json::writeTo(out, rule);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return fail("write failed");
-    tarn::json::keepUntilExit(std::move(*rule));  // as the tool does with its documents
     return 0;
 }
 

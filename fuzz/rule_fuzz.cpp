@@ -1,6 +1,8 @@
 // Runs one sender edit on an arbitrary JSON tree and checks that it never throws, that an add
-// keeps every element it does not extend, and that a delete loses no string but the address and
-// no element but the matching groups or entries.
+// keeps every element it does not extend, that a delete loses no string but the address and no
+// element but the matching groups or entries, and that every object of the edited tree still
+// has its members in byte order, each name once. The checks read the tree before and after the
+// edit into nlohmann::json, a tree written apart from the tool's.
 //
 // Input: one byte of switches, then a length byte and that many bytes of address, a length byte
 // and that many bytes of description, then the JSON text of the rule.
@@ -10,7 +12,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "json/json.h"
@@ -32,7 +33,8 @@ struct Input {
     bool otherLayout = false;
     std::string address;
     std::string desc;
-    json rule;
+    tarn::json::Document tree;  // the edit's
+    json rule;                  // the tree before the edit
 };
 
 [[noreturn]] void fault() { __builtin_trap(); }
@@ -41,7 +43,7 @@ void require(bool condition) {
     if (!condition) fault();
 }
 
-// Copying and comparing trees recurses, so deep documents are left out of the run.
+// Copying, comparing and checking trees recurses, so deep documents are left out of the run.
 bool shallowEnough(const uint8_t* data, size_t size) {
     size_t opened = 0;
     for (size_t i = 0; i < size; ++i)
@@ -72,9 +74,10 @@ bool decode(const uint8_t* data, size_t size, Input& in) {
     if (!shallowEnough(data, size)) return false;
     // The tool's own reader, so the trees are those a fetch yields (invalid UTF-8 replaced,
     // integers kept exact).
-    auto tree = tarn::json::read(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto tree = tarn::json::read(std::string(reinterpret_cast<const char*>(data), size));
     if (!tree) return false;
-    in.rule = std::move(*tree);
+    in.tree = std::move(*tree);
+    in.rule = json::parse(tarn::json::write(in.tree.root()));
     return true;
 }
 
@@ -241,16 +244,32 @@ void checkLegacy(const Input& in, const json& before, const json& after) {
     require(stored != nullptr && *stored == expected);
 }
 
-void run(const Input& in) {
-    json rule = in.rule;
-    const auto layout = tarn::rule::detectRuleVersion(rule);
+// Members in strictly ascending byte order of their names, in this value and every value inside.
+bool membersInOrder(const tarn::json::Value& value) {
+    const auto members = value.members();
+    for (size_t n = 0; n < members.size(); ++n) {
+        if (n > 0 && !tarn::json::memberNameLess(members[n - 1].name(), members[n].name()))
+            return false;
+        if (!membersInOrder(members[n].value)) return false;
+    }
+    for (const auto& element : value.elements())
+        if (!membersInOrder(element)) return false;
+    return true;
+}
+
+void run(Input& in) {
+    auto& edited = in.tree.root();
+    const auto layout = tarn::rule::detectRuleVersion(edited);
     const bool legacy = (layout == tarn::rule::RuleLayout::Legacy) != in.otherLayout;
     std::ostringstream warnings;
-    const auto status = legacy ? tarn::rule::modifyRuleLegacy(rule, in.kind, in.address, in.action,
-                                                              in.desc, in.descFlag, warnings)
-                               : tarn::rule::modifyRuleV3(rule, in.kind, in.address, in.action,
-                                                          in.desc, in.descFlag);
+    const auto status =
+        legacy ? tarn::rule::modifyRuleLegacy(edited, in.tree.arena(), in.kind, in.address,
+                                              in.action, in.desc, in.descFlag, warnings)
+               : tarn::rule::modifyRuleV3(edited, in.tree.arena(), in.kind, in.address, in.action,
+                                          in.desc, in.descFlag);
     require(warnings.str().empty() == !(legacy && in.descFlag));
+    require(membersInOrder(edited));
+    const json rule = json::parse(tarn::json::write(edited));
     if (!in.rule.is_object()) {
         require(!status.has_value() && rule == in.rule);
         return;
@@ -272,10 +291,9 @@ void run(const Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in;
-    if (!decode(data, size, in)) return 0;
     try {
-        run(in);
+        Input in;
+        if (decode(data, size, in)) run(in);
     } catch (...) {
         fault();
     }

@@ -4,29 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "json/json.h"
 #include "rule/sender_diff.h"
+#include "tree_text.h"
 
 namespace {
 
 using tarn::rule::Address;
 using tarn::rule::AddressKind;
-
-tarn::json::Value rule(const std::string& text) {
-    auto value = tarn::json::read(text);
-    if (!value) ADD_FAILURE() << text;
-    return value ? std::move(*value) : tarn::json::Value();
-}
+using tree_text::parsed;
 
 TEST(SenderDifference, AddressesAndGroupsBothWays) {
     // The backup before a delete dropped the empty group "old" and the address p@q.
-    const auto backup = rule(R"({"belongingCriteria":{"sender":[
+    const auto backup = parsed(R"({"belongingCriteria":{"sender":[
         {"d":"spam","m":["p@q","r@s"],"i":["1.1.1.1"]},{"d":"old","m":[]},{"d":"old","i":["2.2.2.2"]},
         {"m":["r@s"]},{"d":"carried"}]}})");
-    const auto current = rule(R"({"belongingCriteria":{"sender":[
+    const auto current = parsed(R"({"belongingCriteria":{"sender":[
         {"d":"spam","m":["r@s","t@u"],"i":["1.1.1.1"]},{"d":"old","i":["2.2.2.2"]},{"m":["r@s"]},
         {"d":"new","i":["p@q"]}]}})");
-    const auto difference = tarn::rule::senderDifference(current, backup);
+    const auto difference = tarn::rule::senderDifference(current.root(), backup.root());
     EXPECT_EQ(difference.addressesBack, (std::vector<Address>{{AddressKind::Email, "p@q"}}));
     EXPECT_EQ(difference.addressesGone,
               (std::vector<Address>{{AddressKind::Email, "t@u"}, {AddressKind::Ip, "p@q"}}));
@@ -36,11 +31,11 @@ TEST(SenderDifference, AddressesAndGroupsBothWays) {
 }
 
 TEST(SenderDifference, EachRuleReadByItsOwnLayout) {
-    const auto legacyRule = rule(R"({"belongingCriteria":{"recipient":[{"type":"CIDR"}],"sender":[
+    const auto legacyRule = parsed(R"({"belongingCriteria":{"recipient":[{"type":"CIDR"}],"sender":[
         {"type":"EMailMask","value":"a@b"},{"type":"CIDR","value":"1.1.1.1"},
         {"type":"Other","value":"x"},{"type":"CIDR","value":5}]}})");
-    const auto v3Rule = rule(R"({"belongingCriteria":{"sender":[{"d":"g","m":["a@b"]}]}})");
-    const auto difference = tarn::rule::senderDifference(v3Rule, legacyRule);
+    const auto v3Rule = parsed(R"({"belongingCriteria":{"sender":[{"d":"g","m":["a@b"]}]}})");
+    const auto difference = tarn::rule::senderDifference(v3Rule.root(), legacyRule.root());
     EXPECT_EQ(difference.addressesBack, (std::vector<Address>{{AddressKind::Ip, "1.1.1.1"}}));
     EXPECT_TRUE(difference.addressesGone.empty());
     EXPECT_TRUE(difference.groupsBack.empty());
@@ -49,11 +44,11 @@ TEST(SenderDifference, EachRuleReadByItsOwnLayout) {
 
 TEST(SenderDifference, SameSendersInAnotherOrderIsNoDifference) {
     const auto a =
-        rule(R"({"belongingCriteria":{"sender":[{"d":"x","m":["a@b","c@d"]},{"d":"y"}]}})");
-    const auto b = rule(
+        parsed(R"({"belongingCriteria":{"sender":[{"d":"x","m":["a@b","c@d"]},{"d":"y"}]}})");
+    const auto b = parsed(
         R"({"name":"n","belongingCriteria":{"sender":[{"d":"y"},{"d":"x","m":["c@d","a@b","a@b"]}]}})");
-    EXPECT_TRUE(tarn::rule::senderDifference(a, b).empty());
-    EXPECT_TRUE(tarn::rule::senderDifference(rule("null"), rule("{}")).empty());
+    EXPECT_TRUE(tarn::rule::senderDifference(a.root(), b.root()).empty());
+    EXPECT_TRUE(tarn::rule::senderDifference(parsed("null").root(), parsed("{}").root()).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "json/json.h"
 #include "rule/batch_edit.h"
 #include "rule/legacy_edit.h"
+#include "tree_text.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ using tarn::rule::Address;
 using tarn::rule::AddressKind;
 using tarn::rule::EditAction;
 using tarn::rule::EditOutcome;
+using tree_text::parsed;
 
 constexpr auto Added = EditOutcome::Added;
 constexpr auto Present = EditOutcome::AlreadyPresent;
@@ -47,13 +49,12 @@ class RuleBatchEdit : public testing::TestWithParam<Case> {};
 
 TEST_P(RuleBatchEdit, LeavesTheRuleAsExpected) {
     const auto& c = GetParam();
-    auto rule = tarn::json::read(c.rule);
-    ASSERT_TRUE(rule);
+    auto rule = parsed(c.rule);
     std::ostringstream warnings;
-    const auto result =
-        tarn::rule::editSenders(*rule, c.action, c.desc, !c.desc.empty(), c.feed, warnings);
+    const auto result = tarn::rule::editSenders(rule.root(), rule.arena(), c.action, c.desc,
+                                                !c.desc.empty(), c.feed, warnings);
     ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(tarn::json::write(*rule), c.expected);
+    EXPECT_EQ(tarn::json::write(rule.root()), c.expected);
     EXPECT_EQ(result->outcomes, c.outcomes);
     EXPECT_EQ(result->ruleChanged, c.ruleChanged);
 }
@@ -151,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(RuleBatchEditEdges, LegacyWarningOnceAndOnlyForAFeed) {
-    auto rule = tarn::json::read(legacy("[]"));
-    ASSERT_TRUE(rule);
+    auto rule = parsed(legacy("[]"));
     const std::string warning = std::string(tarn::rule::kLegacyDescriptionWarning) + "\n";
     struct {
         std::vector<Address> feed;
@@ -160,32 +160,32 @@ TEST(RuleBatchEditEdges, LegacyWarningOnceAndOnlyForAFeed) {
     } cases[] = {{{}, ""}, {{email("a@b"), ip("1.1.1.1"), email("c@d")}, warning}};
     for (const auto& c : cases) {
         std::ostringstream warnings;
-        ASSERT_TRUE(
-            tarn::rule::editSenders(*rule, EditAction::Delete, "g", true, c.feed, warnings));
+        ASSERT_TRUE(tarn::rule::editSenders(rule.root(), rule.arena(), EditAction::Delete, "g",
+                                            true, c.feed, warnings));
         EXPECT_EQ(warnings.str(), c.warnings);
     }
 }
 
 TEST(RuleBatchEditEdges, EmptyFeedLeavesEvenAMalformedRuleAlone) {
-    auto rule = tarn::json::read(R"({"belongingCriteria":7})");
-    ASSERT_TRUE(rule);
+    auto rule = parsed(R"({"belongingCriteria":7})");
     std::ostringstream warnings;
-    const auto result = tarn::rule::editSenders(*rule, EditAction::Delete, "", false, {}, warnings);
+    const auto result = tarn::rule::editSenders(rule.root(), rule.arena(), EditAction::Delete, "",
+                                                false, {}, warnings);
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->ruleChanged);
     EXPECT_TRUE(result->outcomes.empty());
-    EXPECT_EQ(tarn::json::write(*rule), R"({"belongingCriteria":7})");
+    EXPECT_EQ(tarn::json::write(rule.root()), R"({"belongingCriteria":7})");
 }
 
 TEST(RuleBatchEditEdges, RuleThatIsNotAnObjectIsRefusedUntouched) {
-    auto rule = tarn::json::read(R"(["not","a","rule"])");
-    ASSERT_TRUE(rule);
+    auto rule = parsed(R"(["not","a","rule"])");
     std::ostringstream warnings;
     const std::vector<Address> feed = {email("a@b")};
-    const auto result = tarn::rule::editSenders(*rule, EditAction::Add, "", false, feed, warnings);
+    const auto result = tarn::rule::editSenders(rule.root(), rule.arena(), EditAction::Add, "",
+                                                false, feed, warnings);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "правило не является JSON-объектом");
-    EXPECT_EQ(tarn::json::write(*rule), R"(["not","a","rule"])");
+    EXPECT_EQ(tarn::json::write(rule.root()), R"(["not","a","rule"])");
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "json/json.h"
 #include "rule/ip_network.h"
 #include "rule/listed.h"
+#include "tree_text.h"
 
 namespace {
 
 using tarn::rule::Address;
 using tarn::rule::AddressKind;
+using tree_text::parsed;
 
 TEST(IpNetworkParse, AcceptsAddressesAndInRangePrefixesOnly) {
     struct {
@@ -96,13 +97,12 @@ bool operator==(const Found& a, const Found& b) {
 void PrintTo(const Found& f, std::ostream* out) { *out << f.element << ":" << f.value; }
 
 TEST(RuleListed, V3PlacesAreTheDuplicateScanAndCoversAreNetworksAround) {
-    auto rule = tarn::json::read(R"({"belongingCriteria":{"sender":[
+    const auto rule = parsed(R"({"belongingCriteria":{"sender":[
         {"d":"spam","m":["10.0.0.1"],"i":["10.0.0.0/8","bad/8","10.0.0.1"]},
         "10.0.0.1",
         {"i":"10.0.0.1"},
         {"d":7,"i":[1,"10.0.0.1","2001:db8::/32","10.0.0.0/24","10.0.1.0/24"]}]}})");
-    ASSERT_TRUE(rule);
-    const auto listing = tarn::rule::findListed(*rule, {AddressKind::Ip, "10.0.0.1"});
+    const auto listing = tarn::rule::findListed(rule.root(), {AddressKind::Ip, "10.0.0.1"});
     EXPECT_EQ(listing.layout, tarn::rule::RuleLayout::V3);
     EXPECT_TRUE(listing.listed());
     EXPECT_EQ(found(listing.places), (std::vector<Found>{{0, "10.0.0.1"}, {3, "10.0.0.1"}}));
@@ -110,29 +110,27 @@ TEST(RuleListed, V3PlacesAreTheDuplicateScanAndCoversAreNetworksAround) {
     EXPECT_EQ(listing.places[1].description, std::nullopt);
     EXPECT_EQ(found(listing.covers), (std::vector<Found>{{0, "10.0.0.0/8"}, {3, "10.0.0.0/24"}}));
 
-    const auto email = tarn::rule::findListed(*rule, {AddressKind::Email, "10.0.0.1"});
+    const auto email = tarn::rule::findListed(rule.root(), {AddressKind::Email, "10.0.0.1"});
     EXPECT_EQ(found(email.places), (std::vector<Found>{{0, "10.0.0.1"}}));
     EXPECT_TRUE(email.covers.empty());
 }
 
 TEST(RuleListed, CoverAloneIsNotListed) {
-    auto rule = tarn::json::read(
-        R"({"belongingCriteria":{"sender":[{"d":"nets","i":["2001:db8::/32"]}]}})");
-    ASSERT_TRUE(rule);
-    const auto listing = tarn::rule::findListed(*rule, {AddressKind::Ip, "2001:db8::7"});
+    const auto rule =
+        parsed(R"({"belongingCriteria":{"sender":[{"d":"nets","i":["2001:db8::/32"]}]}})");
+    const auto listing = tarn::rule::findListed(rule.root(), {AddressKind::Ip, "2001:db8::7"});
     EXPECT_FALSE(listing.listed());
     EXPECT_EQ(found(listing.covers), (std::vector<Found>{{0, "2001:db8::/32"}}));
 }
 
 TEST(RuleListed, LegacyLooksAtEntriesOfTheKindsType) {
-    auto rule = tarn::json::read(R"({"belongingCriteria":{"recipient":[{"type":null}],"sender":[
+    const auto rule = parsed(R"({"belongingCriteria":{"recipient":[{"type":null}],"sender":[
         {"type":"EMailMask","value":"1.2.3.4"},
         {"type":"CIDR","value":"1.2.0.0/16"},
         {"type":"cidr","value":"1.2.3.4"},
         {"type":"CIDR","value":"1.2.3.4","x":1},
         {"m":["1.2.3.4"]}]}})");
-    ASSERT_TRUE(rule);
-    const auto listing = tarn::rule::findListed(*rule, {AddressKind::Ip, "1.2.3.4"});
+    const auto listing = tarn::rule::findListed(rule.root(), {AddressKind::Ip, "1.2.3.4"});
     EXPECT_EQ(listing.layout, tarn::rule::RuleLayout::Legacy);
     EXPECT_EQ(found(listing.places), (std::vector<Found>{{3, "1.2.3.4"}}));
     EXPECT_EQ(found(listing.covers), (std::vector<Found>{{1, "1.2.0.0/16"}}));
@@ -141,9 +139,8 @@ TEST(RuleListed, LegacyLooksAtEntriesOfTheKindsType) {
 TEST(RuleListed, RuleWithoutSenderListListsNothing) {
     for (const char* text : {"null", "[]", R"({"belongingCriteria":[]})",
                              R"({"belongingCriteria":{"sender":{"m":["a@b"]}}})"}) {
-        auto rule = tarn::json::read(text);
-        ASSERT_TRUE(rule);
-        const auto listing = tarn::rule::findListed(*rule, {AddressKind::Email, "a@b"});
+        const auto rule = parsed(text);
+        const auto listing = tarn::rule::findListed(rule.root(), {AddressKind::Email, "a@b"});
         EXPECT_FALSE(listing.listed()) << text;
         EXPECT_TRUE(listing.covers.empty()) << text;
     }

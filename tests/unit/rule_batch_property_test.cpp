@@ -16,6 +16,7 @@
 #include "rule/legacy_edit.h"
 #include "rule/listed.h"
 #include "rule/v3_edit.h"
+#include "tree_text.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ using tarn::rule::AddressKind;
 using tarn::rule::EditAction;
 using tarn::rule::EditOutcome;
 using tarn::rule::RuleLayout;
+using tree_text::fromModel;
+using tree_text::toModel;
 
 // Besides the rule generator's pool, addresses that no rule holds, so that adds create groups.
 const std::vector<std::string> kFreshAddresses = {"new@x", "9.9.9.9", "10.0.0.0/8"};
@@ -83,32 +86,37 @@ size_t occurrences(const json& rule, bool legacy, const Address& a) {
 }
 
 struct Sequence {
-    json rule;
+    std::string rule;                  // as written after the edits
     std::vector<bool> changedTree;     // by each single edit, while none failed
     std::vector<bool> changedAddress;  // the address added, or at least one occurrence deleted
     std::string error;                 // of the first single edit that failed
 };
 
-Sequence singleEdits(json rule, EditAction action, const std::string& desc, bool descFlag,
-                     const std::vector<Address>& feed) {
+// The single edits one after another on one document, as repeated runs of the tool would make
+// them on one rule.
+Sequence singleEdits(const json& original, EditAction action, const std::string& desc,
+                     bool descFlag, const std::vector<Address>& feed) {
     Sequence s;
+    auto document = fromModel(original);
+    auto& rule = document.root();
     for (const auto& a : feed) {
         const bool legacy = tarn::rule::detectRuleVersion(rule) == RuleLayout::Legacy;
         const std::string before = tarn::json::write(rule);
-        const size_t countBefore = occurrences(rule, legacy, a);
+        const size_t countBefore = occurrences(toModel(rule), legacy, a);
         std::ostringstream warnings;
         const auto status =
-            legacy ? tarn::rule::modifyRuleLegacy(rule, a.kind, a.text, action, desc, descFlag,
-                                                  warnings)
-                   : tarn::rule::modifyRuleV3(rule, a.kind, a.text, action, desc, descFlag);
+            legacy ? tarn::rule::modifyRuleLegacy(rule, document.arena(), a.kind, a.text, action,
+                                                  desc, descFlag, warnings)
+                   : tarn::rule::modifyRuleV3(rule, document.arena(), a.kind, a.text, action, desc,
+                                              descFlag);
         if (!status) {
             s.error = status.error().message;
             break;
         }
         s.changedTree.push_back(tarn::json::write(rule) != before);
-        s.changedAddress.push_back(occurrences(rule, legacy, a) != countBefore);
+        s.changedAddress.push_back(occurrences(toModel(rule), legacy, a) != countBefore);
     }
-    s.rule = std::move(rule);
+    s.rule = tarn::json::write(rule);
     return s;
 }
 
@@ -132,11 +140,14 @@ TEST(RuleBatchProperty, LeavesTheRuleAsTheSingleEditsInFeedOrder) {
         const auto context = describe(original, action, desc, descFlag, feed);
 
         const auto expected = singleEdits(original, action, desc, descFlag, feed);
-        json rule = original;
+        auto document = fromModel(original);
+        const std::string originalText = tarn::json::write(document.root());
+        const bool legacy = tarn::rule::detectRuleVersion(document.root()) == RuleLayout::Legacy;
         std::ostringstream warnings;
-        const auto batch = tarn::rule::editSenders(rule, action, desc, descFlag, feed, warnings);
+        const auto batch = tarn::rule::editSenders(document.root(), document.arena(), action, desc,
+                                                   descFlag, feed, warnings);
+        const std::string ruleText = tarn::json::write(document.root());
 
-        const bool legacy = tarn::rule::detectRuleVersion(original) == RuleLayout::Legacy;
         const bool warned = legacy && descFlag && !feed.empty();
         ASSERT_EQ(warnings.str(),
                   warned ? std::string(tarn::rule::kLegacyDescriptionWarning) + "\n" : "")
@@ -144,14 +155,13 @@ TEST(RuleBatchProperty, LeavesTheRuleAsTheSingleEditsInFeedOrder) {
         if (!expected.error.empty()) {
             ASSERT_FALSE(batch) << context;
             ASSERT_EQ(batch.error().message, expected.error) << context;
-            ASSERT_EQ(tarn::json::write(rule), tarn::json::write(original)) << context;
+            ASSERT_EQ(ruleText, originalText) << context;
             continue;
         }
         ASSERT_TRUE(batch) << context << "\n  " << batch.error().message;
-        ASSERT_EQ(tarn::json::write(rule), tarn::json::write(expected.rule)) << context;
+        ASSERT_EQ(ruleText, expected.rule) << context;
         ASSERT_EQ(batch->layout, legacy ? RuleLayout::Legacy : RuleLayout::V3);
-        ASSERT_EQ(batch->ruleChanged, tarn::json::write(rule) != tarn::json::write(original))
-            << context;
+        ASSERT_EQ(batch->ruleChanged, ruleText != originalText) << context;
         ASSERT_EQ(batch->outcomes.size(), feed.size()) << context;
         for (size_t n = 0; n < feed.size(); ++n) {
             const auto outcome = batch->outcomes[n];
@@ -171,7 +181,7 @@ TEST(RuleBatchProperty, LeavesTheRuleAsTheSingleEditsInFeedOrder) {
             }
         }
         legacyRuns += legacy;
-        groupsCreated += !legacy && senderCount(rule) > senderCount(original);
+        groupsCreated += !legacy && senderCount(toModel(document.root())) > senderCount(original);
     }
     // The generator must reach both layouts and the quirks, or the checks above say little.
     EXPECT_GT(legacyRuns, 1500u);
@@ -185,20 +195,22 @@ TEST(RuleBatchProperty, ListedExactlyWhenAnAddChangesNothing) {
     Generator g(20250302);
     size_t listed = 0;
     for (int doc = 0; doc < 6000; ++doc) {
-        const json original = g.rule();
+        const json model = g.rule();
         const Address a{g.chance(50) ? AddressKind::Email : AddressKind::Ip,
                         g.pick(random_rule::kAddresses)};
-        json rule = original;
+        const auto original = fromModel(model);
+        auto edited = fromModel(model);
+        auto& rule = edited.root();
         std::ostringstream warnings;
-        const auto status =
-            tarn::rule::detectRuleVersion(rule) == RuleLayout::Legacy
-                ? tarn::rule::modifyRuleLegacy(rule, a.kind, a.text, EditAction::Add, "", false,
-                                               warnings)
-                : tarn::rule::modifyRuleV3(rule, a.kind, a.text, EditAction::Add, "", false);
+        const auto status = tarn::rule::detectRuleVersion(rule) == RuleLayout::Legacy
+                                ? tarn::rule::modifyRuleLegacy(rule, edited.arena(), a.kind, a.text,
+                                                               EditAction::Add, "", false, warnings)
+                                : tarn::rule::modifyRuleV3(rule, edited.arena(), a.kind, a.text,
+                                                           EditAction::Add, "", false);
         ASSERT_TRUE(status);
-        const auto listing = tarn::rule::findListed(original, a);
-        ASSERT_EQ(listing.listed(), tarn::json::write(rule) == tarn::json::write(original))
-            << original.dump() << "\n  " << a.text;
+        const auto listing = tarn::rule::findListed(original.root(), a);
+        ASSERT_EQ(listing.listed(), tarn::json::write(rule) == tarn::json::write(original.root()))
+            << model.dump() << "\n  " << a.text;
         for (const auto& place : listing.places) ASSERT_EQ(place.value, a.text);
         listed += listing.listed();
     }

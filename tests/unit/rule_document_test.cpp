@@ -1,16 +1,27 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 #include "rule/document.h"
+#include "tree_text.h"
 
 namespace {
 
-using nlohmann::json;
+using tarn::json::Value;
+using tarn::json::write;
 using tarn::rule::detectRuleVersion;
 using tarn::rule::getSenderArray;
 using tarn::rule::RuleLayout;
 using tarn::rule::setSenderArray;
+using tree_text::canonical;
+using tree_text::parsed;
+
+// The text of belongingCriteria.sender, or "none" when the rule has no such member.
+std::string sendersText(const Value& rule) {
+    const auto* criteria = rule.find("belongingCriteria");
+    const auto* senders = criteria != nullptr ? criteria->find("sender") : nullptr;
+    return senders != nullptr ? write(*senders) : "none";
+}
 
 TEST(DetectRuleVersion, LooksOnlyAtTheFirstRecipient) {
     using enum RuleLayout;
@@ -37,22 +48,27 @@ TEST(DetectRuleVersion, LooksOnlyAtTheFirstRecipient) {
         {R"("legacy")", V3},
     };
     for (const auto& c : cases) {
-        const json rule = json::parse(c.rule);
-        EXPECT_EQ(detectRuleVersion(rule), c.version) << c.rule;
-        EXPECT_EQ(rule, json::parse(c.rule)) << c.rule;
+        const auto rule = parsed(c.rule);
+        EXPECT_EQ(detectRuleVersion(rule.root()), c.version) << c.rule;
+        EXPECT_EQ(write(rule.root()), canonical(c.rule)) << c.rule;
     }
 }
 
 TEST(SenderArray, ListIsTheOneInsideTheRule) {
-    json answer =
-        json::parse(R"({"data":{"rule":{"belongingCriteria":{"sender":[{"m":["a"]}]}}}})");
-    json& rule = answer["data"]["rule"];
-    const auto senders = getSenderArray(rule);
+    auto answer = parsed(R"({"data":{"rule":{"belongingCriteria":{"sender":[{"m":["a"]}]}}}})");
+    auto* data = answer.root().find("data");
+    ASSERT_NE(data, nullptr);
+    auto* rule = data->find("rule");
+    ASSERT_NE(rule, nullptr);
+    const auto senders = getSenderArray(*rule, answer.arena());
     ASSERT_TRUE(senders.has_value());
     ASSERT_NE(*senders, nullptr);
-    (**senders)[0]["m"].push_back("b");
-    EXPECT_EQ(answer["data"]["rule"]["belongingCriteria"]["sender"][0]["m"],
-              json::parse(R"(["a","b"])"));
+    ASSERT_FALSE((*senders)->empty());
+    auto* addresses = (*senders)->elements()[0].find("m");
+    ASSERT_NE(addresses, nullptr);
+    addresses->append(answer.arena(), Value::borrowedString("b"));
+    EXPECT_EQ(write(answer.root()),
+              canonical(R"({"data":{"rule":{"belongingCriteria":{"sender":[{"m":["a","b"]}]}}}})"));
 }
 
 TEST(SenderArray, MissingOrOtherKindReadsAsNoListAndStaysUntilReplaced) {
@@ -72,25 +88,25 @@ TEST(SenderArray, MissingOrOtherKindReadsAsNoListAndStaysUntilReplaced) {
         {R"({"belongingCriteria":{"sender":"a"}})", R"({"belongingCriteria":{"sender":"a"}})"},
     };
     for (const auto& c : cases) {
-        json rule = json::parse(c.rule);
-        const auto senders = getSenderArray(rule);
+        auto rule = parsed(c.rule);
+        const auto senders = getSenderArray(rule.root(), rule.arena());
         ASSERT_TRUE(senders.has_value()) << c.rule;
         EXPECT_EQ(*senders, nullptr) << c.rule;
-        EXPECT_EQ(rule, json::parse(c.afterGet)) << c.rule;
+        EXPECT_EQ(write(rule.root()), canonical(c.afterGet)) << c.rule;
 
-        ASSERT_TRUE(setSenderArray(rule, json::array()).has_value());
-        EXPECT_EQ(rule["belongingCriteria"]["sender"], json::array()) << c.rule;
+        ASSERT_TRUE(setSenderArray(rule.root(), rule.arena(), Value::array()).has_value());
+        EXPECT_EQ(sendersText(rule.root()), "[]") << c.rule;
     }
 }
 
 TEST(SenderArray, RuleThatIsNotAnObjectIsAnErrorAndStaysAsItWas) {
     for (const char* text : {"null", "[1]", "\"rule\"", "7", "true"}) {
-        json rule = json::parse(text);
-        const auto senders = getSenderArray(rule);
+        auto rule = parsed(text);
+        const auto senders = getSenderArray(rule.root(), rule.arena());
         ASSERT_FALSE(senders.has_value()) << text;
         EXPECT_EQ(senders.error().message, "правило не является JSON-объектом");
-        EXPECT_FALSE(setSenderArray(rule, json::array()).has_value()) << text;
-        EXPECT_EQ(rule, json::parse(text));
+        EXPECT_FALSE(setSenderArray(rule.root(), rule.arena(), Value::array()).has_value()) << text;
+        EXPECT_EQ(write(rule.root()), canonical(text));
     }
 }
 

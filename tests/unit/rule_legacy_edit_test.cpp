@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
+#include <string>
 
 #include "rule/legacy_edit.h"
+#include "tree_text.h"
 
 namespace {
 
-using nlohmann::json;
+using tarn::json::write;
 using tarn::rule::modifyRuleLegacy;
+using tree_text::canonical;
+using tree_text::parsed;
 using enum tarn::rule::AddressKind;
 using enum tarn::rule::EditAction;
 
@@ -25,20 +28,19 @@ struct Case {
     const char* expected;  // same form as senders
 };
 
-json ruleFrom(const char* text) {
-    if (text[0] == '{') return json::parse(text);
-    json rule = json::parse(R"({"name":"r","belongingCriteria":{"recipient":[{"type":"x"}]}})");
-    rule["belongingCriteria"]["sender"] = json::parse(text);
-    return rule;
+std::string ruleFrom(const std::string& text) {
+    if (text[0] == '{') return text;
+    return R"({"name":"r","belongingCriteria":{"recipient":[{"type":"x"}],"sender":)" + text + "}}";
 }
 
 void runCases(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
-        json rule = ruleFrom(c->senders);
+        auto rule = parsed(ruleFrom(c->senders));
         std::ostringstream out;
-        const auto status = modifyRuleLegacy(rule, c->kind, c->address, c->action, "", false, out);
+        const auto status = modifyRuleLegacy(rule.root(), rule.arena(), c->kind, c->address,
+                                             c->action, "", false, out);
         ASSERT_TRUE(status.has_value()) << c->name << ": " << status.error().message;
-        EXPECT_EQ(rule, ruleFrom(c->expected)) << c->name << "\n got " << rule.dump();
+        EXPECT_EQ(write(rule.root()), canonical(ruleFrom(c->expected))) << c->name;
         EXPECT_EQ(out.str(), "") << c->name;
     }
 }
@@ -108,25 +110,30 @@ TEST(ModifyRuleLegacy, WarnsFirstWhenADescriptionIsGiven) {
         {Email, Add, false, ""},
     };
     for (const auto& c : cases) {
-        json rule = json::parse(R"({"belongingCriteria":{"sender":[]}})");
+        auto rule = parsed(R"({"belongingCriteria":{"sender":[]}})");
         std::ostringstream out;
-        const auto status = modifyRuleLegacy(rule, c.kind, "a", c.action, "group", c.descFlag, out);
+        const auto status = modifyRuleLegacy(rule.root(), rule.arena(), c.kind, "a", c.action,
+                                             "group", c.descFlag, out);
         EXPECT_TRUE(status.has_value()) << tarn::rule::actionText(c.action);
         EXPECT_EQ(out.str(), c.printed) << tarn::rule::actionText(c.action);
     }
     // The warning comes before the edit, so a rule the edit refuses still gets it.
-    json notAnObject = json::parse("[]");
+    auto notAnObject = parsed("[]");
     std::ostringstream out;
-    EXPECT_FALSE(modifyRuleLegacy(notAnObject, Email, "a", Add, "group", true, out).has_value());
+    EXPECT_FALSE(modifyRuleLegacy(notAnObject.root(), notAnObject.arena(), Email, "a", Add, "group",
+                                  true, out)
+                     .has_value());
     EXPECT_EQ(out.str(), kWarningLine);
 }
 
 TEST(ModifyRuleLegacy, RuleThatIsNotAnObjectIsAnErrorAndStays) {
-    json rule = json::parse(R"([{"type":"CIDR","value":"a"}])");
+    const std::string text = R"([{"type":"CIDR","value":"a"}])";
+    auto rule = parsed(text);
     std::ostringstream out;
-    const auto status = modifyRuleLegacy(rule, Ip, "a", Delete, "", false, out);
+    const auto status =
+        modifyRuleLegacy(rule.root(), rule.arena(), Ip, "a", Delete, "", false, out);
     ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(rule, json::parse(R"([{"type":"CIDR","value":"a"}])"));
+    EXPECT_EQ(write(rule.root()), canonical(text));
 }
 
 // A stream buffer whose every write fails, like standard output on a closed pipe.
@@ -140,11 +147,13 @@ TEST(ModifyRuleLegacy, FailedWarningIsIgnored) {
         FailingBuffer buffer;
         std::ostream out(&buffer);
         out.exceptions(throwing);
-        json rule = json::parse(R"({"belongingCriteria":{"sender":[]}})");
-        const auto status = modifyRuleLegacy(rule, Email, "a", Add, "g", true, out);
+        auto rule = parsed(R"({"belongingCriteria":{"sender":[]}})");
+        const auto status =
+            modifyRuleLegacy(rule.root(), rule.arena(), Email, "a", Add, "g", true, out);
         ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(rule["belongingCriteria"]["sender"],
-                  json::parse(R"([{"type":"EMailMask","value":"a"}])"));
+        EXPECT_EQ(
+            write(rule.root()),
+            canonical(R"({"belongingCriteria":{"sender":[{"type":"EMailMask","value":"a"}]}})"));
         EXPECT_TRUE(out.good()) << "the answer printed after the warning must still go out";
     }
 }

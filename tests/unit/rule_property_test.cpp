@@ -19,6 +19,7 @@
 #include "rule/document.h"
 #include "rule/legacy_edit.h"
 #include "rule/v3_edit.h"
+#include "tree_text.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ using nlohmann::json;
 using random_rule::Generator;
 using random_rule::kAddresses;
 using random_rule::kDescriptions;
+using tree_text::fromModel;
+using tree_text::toModel;
 
 // Values that the gateway may hold anywhere in a rule and that the tool must carry through
 // untouched: numbers at the edges of what JSON readers agree on, and strings that need escapes.
@@ -275,6 +278,9 @@ Edit randomEdit(Generator& g) {
     return e;
 }
 
+// The model as the writer spells it, to compare with the edited tree's text byte for byte.
+std::string written(const json& model) { return tarn::json::write(fromModel(model).root()); }
+
 std::string describe(const json& before, const Edit& e) {
     const std::string kind = e.kind == AddressKind::Email ? "email" : "ip";
     return before.dump() + "\n  " + kind + " " + tarn::rule::actionText(e.action) + " " +
@@ -285,30 +291,33 @@ TEST(RuleEditProperty, RandomRulesMatchTheModel) {
     Generator g(20240611);
     size_t legacyEdits = 0, changedRules = 0;
     for (int doc = 0; doc < 4000; ++doc) {
-        json rule = g.chance(2) ? g.oddValue() : g.rule();
+        // One document takes every edit of its rule, as the tool's runs would one after another.
+        auto document = fromModel(g.chance(2) ? g.oddValue() : g.rule());
+        auto& rule = document.root();
         for (int step = 0; step < 6; ++step) {
-            const json before = rule;
+            const json before = toModel(rule);
             const Edit e = randomEdit(g);
-            const RuleLayout layout = model::layout(rule);
+            const RuleLayout layout = model::layout(before);
             ASSERT_EQ(tarn::rule::detectRuleVersion(rule), layout) << before.dump();
 
             std::ostringstream warnings;
             const bool legacy = layout == RuleLayout::Legacy;
             const auto status =
-                legacy ? tarn::rule::modifyRuleLegacy(rule, e.kind, e.address, e.action, e.desc,
-                                                      e.descFlag, warnings)
-                       : tarn::rule::modifyRuleV3(rule, e.kind, e.address, e.action, e.desc,
-                                                  e.descFlag);
+                legacy ? tarn::rule::modifyRuleLegacy(rule, document.arena(), e.kind, e.address,
+                                                      e.action, e.desc, e.descFlag, warnings)
+                       : tarn::rule::modifyRuleV3(rule, document.arena(), e.kind, e.address,
+                                                  e.action, e.desc, e.descFlag);
             const auto expected = legacy ? model::legacy(before, e) : model::v3(before, e);
+            const json after = toModel(rule);
 
             ASSERT_EQ(status.has_value(), expected.ok) << describe(before, e);
-            ASSERT_EQ(rule, expected.rule) << describe(before, e) << "\n  got " << rule.dump();
+            ASSERT_EQ(tarn::json::write(rule), written(expected.rule)) << describe(before, e);
             ASSERT_EQ(warnings.str().empty(), !(legacy && e.descFlag)) << describe(before, e);
             if (status) {
-                ASSERT_EQ(outsideSender(rule), outsideSender(before)) << describe(before, e);
+                ASSERT_EQ(outsideSender(after), outsideSender(before)) << describe(before, e);
             }
             legacyEdits += legacy;
-            changedRules += rule != before;
+            changedRules += after != before;
         }
     }
     // The generator must reach both layouts and real changes, or the checks above say little.
@@ -336,14 +345,15 @@ TEST(RuleEditProperty, SavedTextDiffersFromFetchedTextOnlyByTheEdit) {
 
         auto answer = tarn::json::read(fetched);
         ASSERT_TRUE(answer) << fetched;
-        auto body = tarn::gateway::getRuleBody(*answer);
+        auto body = tarn::gateway::getRuleBody(answer->root());
         ASSERT_TRUE(body) << fetched;
         std::ostringstream warnings;
         const auto status =
             tarn::rule::detectRuleVersion(**body) == RuleLayout::Legacy
-                ? tarn::rule::modifyRuleLegacy(**body, e.kind, e.address, e.action, e.desc,
-                                               e.descFlag, warnings)
-                : tarn::rule::modifyRuleV3(**body, e.kind, e.address, e.action, e.desc, e.descFlag);
+                ? tarn::rule::modifyRuleLegacy(**body, answer->arena(), e.kind, e.address, e.action,
+                                               e.desc, e.descFlag, warnings)
+                : tarn::rule::modifyRuleV3(**body, answer->arena(), e.kind, e.address, e.action,
+                                           e.desc, e.descFlag);
         if (!status) continue;
         const std::string saved = tarn::json::write(**body);
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 #include "rule/v3_edit.h"
+#include "tree_text.h"
 
 namespace {
 
-using nlohmann::json;
+using tarn::json::write;
 using tarn::rule::modifyRuleV3;
+using tree_text::canonical;
+using tree_text::parsed;
 using enum tarn::rule::AddressKind;
 using enum tarn::rule::EditAction;
 
@@ -27,22 +30,20 @@ struct Case {
 
 // Most fixtures only differ in their sender list; the rule around it carries members that no
 // edit may touch.
-json ruleFrom(const char* text) {
-    if (text[0] == '{') return json::parse(text);
-    json rule =
-        json::parse(R"({"name":"r","belongingCriteria":{"recipient":[{"d":"x","m":["q"]}]}})");
-    rule["belongingCriteria"]["sender"] = json::parse(text);
-    return rule;
+std::string ruleFrom(const std::string& text) {
+    if (text[0] == '{') return text;
+    return R"({"name":"r","belongingCriteria":{"recipient":[{"d":"x","m":["q"]}],"sender":)" +
+           text + "}}";
 }
 
 void runCases(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
-        json rule = ruleFrom(c->senders);
+        auto rule = parsed(ruleFrom(c->senders));
         const std::string desc = c->edit.desc;
-        const auto status =
-            modifyRuleV3(rule, c->edit.kind, c->edit.address, c->edit.action, desc, !desc.empty());
+        const auto status = modifyRuleV3(rule.root(), rule.arena(), c->edit.kind, c->edit.address,
+                                         c->edit.action, desc, !desc.empty());
         ASSERT_TRUE(status.has_value()) << c->name << ": " << status.error().message;
-        EXPECT_EQ(rule, ruleFrom(c->expected)) << c->name << "\n got " << rule.dump();
+        EXPECT_EQ(write(rule.root()), canonical(ruleFrom(c->expected))) << c->name;
     }
 }
 
@@ -220,7 +221,7 @@ TEST(ModifyRuleV3Delete, MixedGroupKeepsTheOtherKind) {
 }
 
 TEST(ModifyRuleV3Delete, LaterDeletesOfAMixedGroupLoseNothing) {
-    json rule = json::parse(
+    auto rule = parsed(
         R"({"belongingCriteria":{"sender":[{"d":"mix","m":["x"],"i":["1.1.1.1","2.2.2.2"]}]}})");
     struct Step {
         Edit edit;
@@ -234,9 +235,10 @@ TEST(ModifyRuleV3Delete, LaterDeletesOfAMixedGroupLoseNothing) {
         {{Ip, "2.2.2.2", Delete, ""}, R"([{"d":"mix","m":["x"]}])"},
     };
     for (const auto& s : steps) {
-        ASSERT_TRUE(modifyRuleV3(rule, s.edit.kind, s.edit.address, s.edit.action, s.edit.desc,
-                                 s.edit.desc[0] != '\0'));
-        EXPECT_EQ(rule["belongingCriteria"]["sender"], json::parse(s.senders))
+        ASSERT_TRUE(modifyRuleV3(rule.root(), rule.arena(), s.edit.kind, s.edit.address,
+                                 s.edit.action, s.edit.desc, s.edit.desc[0] != '\0'));
+        EXPECT_EQ(write(rule.root()),
+                  canonical(std::string(R"({"belongingCriteria":{"sender":)") + s.senders + "}}"))
             << tarn::rule::actionText(s.edit.action) << " " << s.edit.address;
     }
 }
@@ -266,21 +268,28 @@ TEST(ModifyRuleV3Delete, SenderListMissingOrNotAList) {
 TEST(ModifyRuleV3, RuleThatIsNotAnObjectIsAnErrorAndStays) {
     for (const auto action : {Add, Delete}) {
         for (const char* text : {"null", R"([{"m":["x"]}])", R"("x")"}) {
-            json rule = json::parse(text);
-            const auto status = modifyRuleV3(rule, Email, "x", action, "", false);
+            auto rule = parsed(text);
+            const auto status =
+                modifyRuleV3(rule.root(), rule.arena(), Email, "x", action, "", false);
             ASSERT_FALSE(status.has_value()) << text;
             EXPECT_EQ(status.error().message, "правило не является JSON-объектом");
-            EXPECT_EQ(rule, json::parse(text));
+            EXPECT_EQ(write(rule.root()), canonical(text));
         }
     }
 }
 
 TEST(ModifyRuleV3, ChangesTheRuleInsideTheCallersTree) {
-    json answer =
-        json::parse(R"({"data":{"rule":{"belongingCriteria":{"sender":[{"d":"g","m":["a"]}]}}}})");
-    ASSERT_TRUE(modifyRuleV3(answer["data"]["rule"], Email, "b", Add, "", false));
-    EXPECT_EQ(answer["data"]["rule"]["belongingCriteria"]["sender"][0]["m"],
-              json::parse(R"(["a","b"])"));
+    auto answer =
+        parsed(R"({"data":{"rule":{"belongingCriteria":{"sender":[{"d":"g","m":["a"]}]}}}})");
+    auto* data = answer.root().find("data");
+    ASSERT_NE(data, nullptr);
+    auto* rule = data->find("rule");
+    ASSERT_NE(rule, nullptr);
+    ASSERT_TRUE(modifyRuleV3(*rule, answer.arena(), Email, "b", Add, "", false));
+    EXPECT_EQ(
+        write(answer.root()),
+        canonical(
+            R"({"data":{"rule":{"belongingCriteria":{"sender":[{"d":"g","m":["a","b"]}]}}}})"));
 }
 
 }  // namespace
