@@ -70,7 +70,7 @@ TEST_F(JobFixture, SavesTheEditedRuleAndReturnsTheAnswer) {
         job(EditAction::Add, "спам"), warnings,
         scripted({kOk, kOk, {200, kV3Rule}, {200, R"({"success":true,"n":1.0})"}}));
     ASSERT_TRUE(answer) << answer.error().message;
-    EXPECT_EQ(tarn::json::write(*answer), R"({"n":1,"success":true})");
+    EXPECT_EQ(tarn::json::write(answer->root()), R"({"n":1,"success":true})");
     EXPECT_EQ(madeForHost, "gw.example");
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[2].url, "https://gw.example/web/api/get-rule?id=12");

@@ -9,6 +9,7 @@
 
 #include "common/base64.h"
 #include "config_test_files.h"
+#include "gateway/rule_body.h"
 #include "gateway/tarn_client.h"
 #include "ntlm_test_messages.h"
 #include "scripted_transport.h"
@@ -106,7 +107,9 @@ TEST_F(TarnClientFixture, LocalLoginThenFetchAndSaveCarryTheTokenOfTheLogin) {
     ASSERT_TRUE(gateway->Login());
     auto fetched = gateway->GetRule(-3);
     ASSERT_TRUE(fetched) << fetched.error().message;
-    auto saved = gateway->EditRule(-3, (*fetched)["data"]["rule"]);
+    const auto rule = tarn::gateway::getRuleBody(fetched->root());
+    ASSERT_TRUE(rule) << rule.error().message;
+    auto saved = gateway->EditRule(-3, **rule);
     ASSERT_TRUE(saved) << saved.error().message;
 
     EXPECT_EQ(requests(),
@@ -124,7 +127,7 @@ TEST_F(TarnClientFixture, LocalLoginThenFetchAndSaveCarryTheTokenOfTheLogin) {
     EXPECT_EQ(commonHeaders(3), commonHeadersWith("t2"));
     EXPECT_EQ(header(3, "Cookie"), "TARN-XSRF-TOKEN=t3; s=1");
     EXPECT_EQ(wire->received[3].body, R"({"id":-3,"rule":{"n":5,"name":"r"}})");
-    EXPECT_EQ(tarn::json::write(*saved), R"({"success":true})");
+    EXPECT_EQ(tarn::json::write(saved->root()), R"({"success":true})");
     EXPECT_EQ(wire->authorizations(), std::vector<std::string>(4, "<none>"));
 }
 
@@ -214,9 +217,11 @@ TEST_F(TarnClientFixture, KerberosLoginRunsFirstAndEveryLaterRequestCanBeAnswere
     ASSERT_TRUE(gateway->Login());
     auto fetched = gateway->GetRule(4);
     ASSERT_TRUE(fetched) << fetched.error().message;
-    auto saved = gateway->EditRule(4, (*fetched)["data"]["rule"]);
+    const auto rule = tarn::gateway::getRuleBody(fetched->root());
+    ASSERT_TRUE(rule) << rule.error().message;
+    auto saved = gateway->EditRule(4, **rule);
     ASSERT_TRUE(saved) << saved.error().message;
-    EXPECT_TRUE(saved->is_null());
+    EXPECT_TRUE(saved->root().isNull());
 
     ASSERT_EQ(keytabLogins.size(), 1u);
     EXPECT_EQ(keytabLogins[0].keytab, "/etc/k.keytab");
@@ -271,7 +276,7 @@ std::string firstFailure(TarnClient& gateway) {
     if (auto login = gateway.Login(); !login) return login.error().message;
     auto fetched = gateway.GetRule(7);
     if (!fetched) return fetched.error().message;
-    auto saved = gateway.EditRule(7, *fetched);
+    auto saved = gateway.EditRule(7, fetched->root());
     return saved ? "<saved>" : saved.error().message;
 }
 

@@ -14,6 +14,7 @@
 namespace {
 
 using tarn::Result;
+using tarn::json::Document;
 using tarn::json::Value;
 using tarn::rule::Address;
 using tarn::rule::AddressKind;
@@ -26,45 +27,50 @@ using tarn::rulecmd::kMaxSaves;
 Address email(const char* text) { return {AddressKind::Email, text}; }
 Address ip(const char* text) { return {AddressKind::Ip, text}; }
 
-Value parse(const std::string& text) {
-    auto value = tarn::json::read(text);
-    EXPECT_TRUE(value) << text;
-    return value ? std::move(*value) : Value();
+Document parse(const std::string& text) {
+    auto document = tarn::json::read(text);
+    EXPECT_TRUE(document) << text;
+    return document ? std::move(*document) : Document();
 }
+
+// The text as the tool's writer gives it, so that rules compare whatever their spacing and order.
+std::string written(const std::string& text) { return tarn::json::write(parse(text).root()); }
 
 std::string v3(const std::string& senders) {
     return R"({"belongingCriteria":{"sender":)" + senders + "}}";
 }
 
 // The gateway as the run sees it: the rule it holds, the saves it took, and a rival writer that
-// may save its own version right after one of the run's saves.
+// may save its own version right after one of the run's saves. The rule is kept as text and
+// read anew by each fetch, as the gateway sends it.
 class MemoryStore : public tarn::rulecmd::RuleStore {
   public:
-    explicit MemoryStore(const std::string& rule) : rule_(parse(rule)) {}
+    explicit MemoryStore(const std::string& rule) : rule_(rule) {}
 
-    Result<Value> fetchRule() override {
+    Result<Document> fetchRule() override {
         ++fetches;
         if (failFetch == fetches) return tarn::makeError("get-rule: обрыв");
-        return rule_;
+        return parse(rule_);
     }
 
-    Result<Value> saveRule(const Value& rule) override {
+    Result<Document> saveRule(const Value& rule) override {
         saved.push_back(tarn::json::write(rule));
-        rule_ = rule;
+        rule_ = saved.back();
         if (rival) rival(rule_, static_cast<int>(saved.size()));
         return parse(R"({"success":true,"save":)" + std::to_string(saved.size()) + "}");
     }
 
-    std::string rule() const { return tarn::json::write(rule_); }
+    std::string rule() const { return written(rule_); }
 
     int fetches = 0;
     int failFetch = 0;  // the number of the fetch that fails; 0 for none
     std::vector<std::string> saved;
-    // Called after each save with the rule as saved and the save's number; may change the rule.
-    std::function<void(Value&, int)> rival;
+    // Called after each save with the text of the rule as saved and the save's number; may
+    // change the rule.
+    std::function<void(std::string&, int)> rival;
 
   private:
-    Value rule_;
+    std::string rule_;
 };
 
 struct Run {
@@ -89,9 +95,9 @@ Run apply(MemoryStore& store, EditAction action, const std::vector<Address>& fee
 
 // A rival that saves the rule as it was before the run, with one address of its own, after the
 // run's saves up to `times`.
-std::function<void(Value&, int)> rivalFromBefore(const std::string& before, int times) {
-    return [before, times](Value& rule, int save) {
-        if (save <= times) rule = parse(before);
+std::function<void(std::string&, int)> rivalFromBefore(const std::string& before, int times) {
+    return [before, times](std::string& rule, int save) {
+        if (save <= times) rule = before;
     };
 }
 
@@ -140,10 +146,10 @@ TEST(RulecmdApplyFeed, SavesOnlyWhenAnAddressChangesTheRule) {
         EXPECT_EQ(store.fetches, c.saves > 0 ? 2 : 1);
         EXPECT_EQ(run.pauses, 0);
         if (c.saves == 0) {
-            EXPECT_EQ(store.rule(), tarn::json::write(parse(c.rule)));
-            EXPECT_TRUE(run.result->answer.is_null());
+            EXPECT_EQ(store.rule(), written(c.rule));
+            EXPECT_TRUE(run.result->answer.root().isNull());
         } else {
-            EXPECT_EQ(tarn::json::write(run.result->answer), R"({"save":1,"success":true})");
+            EXPECT_EQ(tarn::json::write(run.result->answer.root()), R"({"save":1,"success":true})");
         }
     }
 }
@@ -152,8 +158,8 @@ TEST(RulecmdApplyFeed, ARivalSaveAfterTheFirstIsRepairedBySavingAgain) {
     const std::string before = v3(R"([{"d":"g","m":["old@x"]}])");
     MemoryStore store(before);
     // The rival fetched before the run saved and saves its own address on top of what it saw.
-    store.rival = [](Value& rule, int save) {
-        if (save == 1) rule = parse(v3(R"([{"d":"g","m":["old@x","rival@x"]}])"));
+    store.rival = [](std::string& rule, int save) {
+        if (save == 1) rule = v3(R"([{"d":"g","m":["old@x","rival@x"]}])");
     };
     const std::vector<Address> feed = {email("a@x"), ip("10.0.0.1"), email("old@x")};
     const auto run = apply(store, EditAction::Add, feed);
@@ -167,7 +173,7 @@ TEST(RulecmdApplyFeed, ARivalSaveAfterTheFirstIsRepairedBySavingAgain) {
     EXPECT_EQ(run.result->outcomes,
               (std::vector<EditOutcome>{EditOutcome::Added, EditOutcome::Added,
                                         EditOutcome::AlreadyPresent}));
-    EXPECT_EQ(tarn::json::write(run.result->answer), R"({"save":2,"success":true})");
+    EXPECT_EQ(tarn::json::write(run.result->answer.root()), R"({"save":2,"success":true})");
 }
 
 TEST(RulecmdApplyFeed, ADeleteUndoneByARivalIsDeletedAgain) {
@@ -192,7 +198,7 @@ TEST(RulecmdApplyFeed, ARivalThatGoesAwayDuringThePauseNeedsNoSecondSave) {
     std::ostringstream notices;
     const auto result = applyFeed(store, request, notices, [&] {
         store.rival = nullptr;
-        ASSERT_TRUE(store.saveRule(parse(v3(R"([{"d":"g","m":["a@x"]}])"))));
+        ASSERT_TRUE(store.saveRule(parse(v3(R"([{"d":"g","m":["a@x"]}])")).root()));
     });
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(result->attempts, 1);

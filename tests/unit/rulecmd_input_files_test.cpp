@@ -35,7 +35,7 @@ TEST_F(RulecmdInputFiles, BackupMustBeOneObject) {
     const auto good = tarn::rulecmd::readBackup(
         file("good.json", "{\"id\":7,\"big\":9007199254740993,\"x\":[1.5]}\n"));
     ASSERT_TRUE(good) << good.error().message;
-    EXPECT_EQ(tarn::json::write(*good), "{\"big\":9007199254740993,\"id\":7,\"x\":[1.5]}");
+    EXPECT_EQ(tarn::json::write(good->root()), "{\"big\":9007199254740993,\"id\":7,\"x\":[1.5]}");
 
     struct Case {
         const char* name;

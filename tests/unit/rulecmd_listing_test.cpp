@@ -16,7 +16,7 @@ std::string listing(const std::string& ruleText) {
         return "";
     }
     std::ostringstream out;
-    tarn::rulecmd::writeRuleListing(out, 42, *rule);
+    tarn::rulecmd::writeRuleListing(out, 42, rule->root());
     return out.str();
 }
 

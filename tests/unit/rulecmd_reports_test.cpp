@@ -99,7 +99,7 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
     const std::vector<EditOutcome> outcomes = {Added, Present, Added};
     tarn::rulecmd::ApplyReport report{
         EditAction::Add, 9007199254740993, RuleLayout::Legacy, kFeed, outcomes, false, true, 2,
-        &*answer};
+        &answer->root()};
     std::ostringstream out;
     tarn::rulecmd::writeApplyJson(out, report);
     EXPECT_EQ(out.str(),
