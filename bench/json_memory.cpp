@@ -75,21 +75,22 @@ const Shape kShapes[] = {
 // Runs in a child of its own, which builds the text and gives the memory of its building
 // back before it reads: the peak resident set that reading adds, per value.
 int measure(const Shape& shape, size_t wanted) {
-    const std::string text = shape.text(wanted);
+    std::string text = shape.text(wanted);
+    const size_t textSize = text.size();
     const size_t values = wanted / shape.valuesPerElement * shape.valuesPerElement;
     malloc_trim(0);
     const long before = statusKib("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    auto tree = tarn::json::read(text, {~size_t{0}, ~size_t{0}});
+    // The document takes the text over: what reading adds is the tree alone.
+    auto tree = tarn::json::read(std::move(text), {~size_t{0}, ~size_t{0}});
     if (!tree) {
         std::printf("%-24s %s\n", shape.name, tree.error().message.c_str());
         return 1;
     }
     const double added = (statusKib("VmHWM:") - before) * 1024.0;
     std::printf("%-24s %9zu values  %6.1f B/value  %5.1f B/input byte\n", shape.name, values,
-                added / values, added / text.size());
+                added / values, added / textSize);
     std::fflush(stdout);
-    tarn::json::keepUntilExit(std::move(*tree));
     return 0;
 }
 

@@ -13,12 +13,15 @@ namespace tarn::json {
 inline constexpr size_t kMaxDepth = 10000;
 
 // What one document may hold, so that no answer within the transport's 256 MiB body bound
-// makes a tree of unbounded size. Each value takes 16 bytes in the tree, an object member 32,
-// and while its container is open a value waits on the reader's stack (16 or 32 bytes, the
-// stack growing by doubling) before it is copied into the arena once: so 4 million values
-// take at most about 400 MB. Strings without escapes stay in the document's text; decoded
-// text takes its own length in the arena, and 128 MiB of it at most. A large real rule,
-// 100,000 sender groups of 10 addresses (12.8 MB), is 1.3 million values.
+// makes a tree of unbounded size. A value takes 16 bytes in the tree and an object member 32;
+// while its container is open it waits on the reader's stack (which grows by doubling) and is
+// then copied into the arena once. Strings without escapes stay in the document's text;
+// decoded text takes its own length in the arena. Peak memory that read() adds per value,
+// 2 million values of each shape, from build/bench-json_memory:
+//   {"0":0,"1":0,...} members 81 B   [{},{},...] [[],...] [0,...] ["",...] 37 B
+//   [{"":{"":...}},...] nested members 35 B   [[[[[[[[[[0]]]]]]]]]],... 20 B
+// So 4 million values take at most about 330 MB, and 128 MiB of decoded text as much again.
+// A large real rule, 100,000 sender groups of 10 addresses (12.8 MB), is 1.3 million values.
 inline constexpr size_t kMaxValues = 4'000'000;
 inline constexpr size_t kMaxTextBytes = 128u << 20;  // of strings and member names together
 
