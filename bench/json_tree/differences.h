@@ -39,16 +39,44 @@ inline std::string rapidJsonResult(std::string text) {
            std::string(out.GetString(), out.GetSize());
 }
 
-// Bytes outside printable ASCII as \xNN, so that the input can be seen as it was.
+// Length of the well-formed UTF-8 sequence of more than one byte at `i`, or 0.
+inline size_t utf8SequenceAt(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                          : lead >= 0xe0 && lead <= 0xef ? 3
+                          : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                         : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    const unsigned char second = byte(i + 1);
+    const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (second < low || second > high) return 0;
+    for (size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xc0) != 0x80) return 0;
+    return length;
+}
+
+// Control bytes and bytes that are not well-formed UTF-8 as \xNN, so that what was read or
+// written can be seen as it was; the tool's messages stay readable.
 inline std::string visible(std::string_view text) {
     std::string shown;
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7f) {
-            shown += static_cast<char>(c);
+            shown += text[i++];
+        } else if (text.substr(i, 2) == "\xe2\x80" && text.size() > i + 2 &&
+                   (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
+            shown += text[i + 2] == '\xa8' ? "<U+2028>" : "<U+2029>";  // they look like spaces
+            i += 3;
+        } else if (const size_t length = c >= 0x80 ? utf8SequenceAt(text, i) : 0) {
+            shown += text.substr(i, length);
+            i += length;
         } else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             shown += hex;
+            ++i;
         }
     }
     return shown;
@@ -76,6 +104,7 @@ inline std::vector<Probe> probes() {
          "b\",\"\xc3\",\"\xed\xa0\x80\",\"\xf4\x90\x80\x80\"]"},
         {"lone surrogate escapes", R"(["\ud800","\udc00x","\ud83d\ude00"])"},
         {"escaped NUL in names", R"({"a\u0000b":1,"a":2})"},
+        {"escaped non-ASCII", R"(["\u00e9\u0436", "\/"])"},
         {"NUL byte inside a string", "[\"a\0b\"]"s},
         {"NUL byte after the value", "{\"a\":1}\0{"s},
         {"text after the value", R"({"a":1} x)"},
@@ -93,20 +122,32 @@ inline std::vector<Probe> probes() {
     };
 }
 
+// The offset that an error message ends with, as "(<word> N)", or -1 for text that is no error.
+inline long errorOffset(const std::string& result) {
+    if (result.rfind("error: ", 0) != 0 || result.empty() || result.back() != ')') return -1;
+    const size_t space = result.rfind(' ');
+    return std::strtol(result.c_str() + space + 1, nullptr, 10);
+}
+
 inline void printProbes() {
     int differing = 0;
     for (const auto& probe : probes()) {
         const std::string tool = toolResult(probe.text);
         const std::string rapid = rapidJsonResult(probe.text);
-        const bool same = tool == rapid;
-        differing += !same;
-        std::printf("%s %s\n", same ? "same   " : "DIFFERS", probe.what);
+        const long toolOffset = errorOffset(tool), rapidOffset = errorOffset(rapid);
+        const char* verdict = tool == rapid ? "same"
+                              : toolOffset >= 0 && toolOffset == rapidOffset
+                                  ? "both refuse at one offset"
+                                  : "DIFFERS";
+        differing += tool != rapid;
+        std::printf("%s: %s\n", probe.what, verdict);
         if (probe.text.size() <= 200)
             std::printf("    input      %s\n", visible(probe.text).c_str());
-        std::printf("    tool       %s\n", visible(tool.substr(0, 200)).c_str());
-        if (!same) std::printf("    rapidjson  %s\n", visible(rapid.substr(0, 200)).c_str());
+        std::printf("    tool       %s\n", visible(tool.substr(0, 120)).c_str());
+        if (tool != rapid)
+            std::printf("    rapidjson  %s\n", visible(rapid.substr(0, 120)).c_str());
     }
-    std::printf("%d of %zu documents differ\n\n", differing, probes().size());
+    std::printf("%d of %zu documents read or written otherwise\n\n", differing, probes().size());
 }
 
 // Random finite doubles (uniform bit patterns) written by rapidjson::Writer, against the
