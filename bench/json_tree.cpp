@@ -6,7 +6,7 @@
 //   bench-json_tree [runs, default 7] [--long-addresses]   generate the answers in a temp dir
 //       and print the table; the addresses are short unless asked (json_tree/rule_text.h)
 //   bench-json_tree --worker NAME v3|legacy FILE   one run: the rule on standard output, the
-//       time of each phase on standard error
+//       CPU time of each phase on standard error
 //   bench-json_tree --generate DIR short|long   writes v3.json and legacy.json into DIR
 //   bench-json_tree --differences   where RapidJSON's reading and writing part from the tool's
 //

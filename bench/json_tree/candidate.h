@@ -1,6 +1,6 @@
 #pragma once
 
-// What every candidate tree does with a get-rule answer, and the table that lists them. A
+// What every candidate tree does with a get-rule answer, and the row that names one. A
 // candidate takes the answer's text, reads it into its tree, puts its objects' members in
 // ascending byte order with the later of repeated names kept (a tree that does so while it
 // reads has nothing left to do here), adds one sender and writes the rule as compact text.
