@@ -22,9 +22,9 @@
 #include <map>
 
 #include "json_tree/child_run.h"
+#include "json_tree/compact.h"
 #include "json_tree/nlohmann_tree.h"
 #include "json_tree/rule_text.h"
-#include "json_tree/today.h"
 #ifdef TARN_BENCH_RAPIDJSON
 #include "json_tree/differences.h"
 #include "json_tree/rapidjson_dom.h"
@@ -36,7 +36,7 @@ using bench::Candidate;
 
 // The first row is the reference whose text the others must match.
 const Candidate kCandidates[] = {
-    {"today", "json::read + json::writeTo (nlohmann::json, std::map)", bench::runToday},
+    {"compact", "json::read + json::writeTo (the tool's arena tree)", bench::runCompact},
 #ifdef TARN_BENCH_RAPIDJSON
     {"rapidjson", "RapidJSON DOM, in situ, pool, sorted after reading", bench::runRapidJson},
 #endif

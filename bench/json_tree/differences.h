@@ -20,7 +20,7 @@ namespace bench {
 // The tool's text for `text`, or its error message.
 inline std::string toolResult(const std::string& text) {
     auto value = tarn::json::read(text);
-    return value ? tarn::json::write(*value) : "error: " + value.error().message;
+    return value ? tarn::json::write(value->root()) : "error: " + value.error().message;
 }
 
 // RapidJSON's text for `text` (parsed in place with the candidate's flags, members sorted as
