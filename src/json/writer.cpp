@@ -1,8 +1,10 @@
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
 #include "json/number_text.h"
 #include "json/string_text.h"
+#include "json/text_stream.h"
 
 namespace tarn::json {
 namespace {
@@ -32,13 +34,7 @@ void appendScalar(std::string& out, const Value& value) {
     }
 }
 
-// A non-empty array or object being written: what of it is left to write.
-struct Frame {
-    std::span<const Value> elements;
-    std::span<const Member> members;
-    bool isObject;
-    bool first = true;
-};
+using Frame = detail::WriteSteps::Frame;
 
 // Writes `value`, or opens a frame for a non-empty container.
 void begin(std::string& out, std::vector<Frame>& frames, const Value& value) {
@@ -86,12 +82,24 @@ const Value* advance(std::string& out, std::vector<Frame>& frames) {
 
 }  // namespace
 
+namespace detail {
+
+bool WriteSteps::next(std::string& out) {
+    if (next_ != nullptr) {
+        begin(out, frames_, *std::exchange(next_, nullptr));
+        return true;
+    }
+    if (frames_.empty()) return false;
+    next_ = advance(out, frames_);
+    return true;
+}
+
+}  // namespace detail
+
 // Iterative like the reader: a tree of any depth writes without deep recursion.
 void writeTo(std::string& out, const Value& value) {
-    std::vector<Frame> frames;
-    begin(out, frames, value);
-    while (!frames.empty()) {
-        if (const Value* next = advance(out, frames)) begin(out, frames, *next);
+    detail::WriteSteps steps(value);
+    while (steps.next(out)) {
     }
 }
 
