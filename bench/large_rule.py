@@ -54,13 +54,23 @@ def parse_args(argv):
     return parser.parse_args(argv)
 
 
+def base36(n):
+    digits = "0123456789abcdefghijklmnopqrstuvwxyz"
+    text = ""
+    while True:
+        n, digit = divmod(n, 36)
+        text = digits[digit] + text
+        if n == 0:
+            return text
+
+
 def address(n):
     """A short distinct address for each number, so that the rule's size is in its structure."""
-    return "u%x@m%d.ru" % (n, n % 89)
+    return base36(n) + "@x.ru"
 
 
 def v3_rule(groups, per_group):
-    senders = [{"d": "g%d" % g, "m": [address(g * per_group + k) for k in range(per_group)]} for g in range(groups)]
+    senders = [{"d": "g" + base36(g), "m": [address(g * per_group + k) for k in range(per_group)]} for g in range(groups)]
     return {"id": RULE_ID, "name": "bench", "enabled": True, "belongingCriteria": {"sender": senders, "recipient": [{"d": "r", "m": ["*@corp.example"]}]}}
 
 
@@ -226,8 +236,8 @@ def hostile_round(bench, mib):
     done = bench.run(bench.tool)
     print("hostile get-rule answer of %d MiB of empty objects, one tarn-block run:" % mib)
     print("  exit status %d, %.1f ms, peak %.1f MiB (target at most %d MiB)" % (done.returncode, done.wall * 1000, done.peak_kib / 1024, MAX_HOSTILE_PEAK_MIB))
-    message = (done.stdout + done.stderr).decode(errors="replace").strip()
-    print("  output: %s" % (message[:300] or "(none)"))
+    for stream, text in (("standard output", done.stdout), ("standard error", done.stderr)):
+        print("  %s: %s" % (stream, text.decode(errors="replace").strip()[:300] or "(nothing)"))
     bench.answer = b""
 
 
