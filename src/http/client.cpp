@@ -1,5 +1,7 @@
 #include "http/client.h"
 
+#include <utility>
+
 #include "common/ascii_case.h"
 #include "common/quote.h"
 #include "http/redirect.h"
@@ -19,17 +21,33 @@ Error failure(std::string_view method, std::string_view url, std::string_view ca
     return Error{methodWord(method) + " " + quote(url) + ": " + std::string(cause)};
 }
 
-// The request as it goes out: the store's cookies after any Cookie header the caller set.
-Request withCookies(const Request& request, CookieJar& jar) {
-    Request wire = request;
-    std::string header = wire.headers.get("Cookie").value_or("");
+// The headers as they go out: the store's cookies after any Cookie header the caller set.
+Headers withCookies(const Request& request, CookieJar& jar) {
+    Headers wire = request.headers;
+    std::string header = wire.get("Cookie").value_or("");
     for (const Cookie& cookie : jar.cookies(request.url)) {
         if (!header.empty()) header += "; ";
         header += cookie.name + "=" + cookie.value;
     }
-    if (!header.empty()) wire.headers.set("Cookie", header);
+    if (!header.empty()) wire.set("Cookie", header);
     return wire;
 }
+
+// Puts the headers that go out into the request for one hop and its own back afterwards,
+// thrown or not: only the headers are made per hop, and the body, which can be a whole rule of
+// many megabytes, goes to the transport without a copy.
+class HopHeaders {
+  public:
+    HopHeaders(Request& request, Headers wire)
+        : request_(request), own_(std::exchange(request.headers, std::move(wire))) {}
+    ~HopHeaders() { request_.headers = std::move(own_); }
+    HopHeaders(const HopHeaders&) = delete;
+    HopHeaders& operator=(const HopHeaders&) = delete;
+
+  private:
+    Request& request_;
+    Headers own_;
+};
 
 }  // namespace
 
@@ -39,9 +57,14 @@ Error Client::requestError(const Request& request, std::string_view cause) {
     return failure(request.method, request.url, cause);
 }
 
-Result<Hop> Client::exchange(const Request& request, std::string_view originalUrl,
+Result<Response> Client::roundTrip(Request& request) {
+    HopHeaders hop(request, withCookies(request, jar_));
+    return transport_.roundTrip(request);
+}
+
+Result<Hop> Client::exchange(Request& request, std::string_view originalUrl,
                              std::string_view firstMethod) {
-    auto response = transport_.roundTrip(withCookies(request, jar_));
+    auto response = roundTrip(request);
     if (!response)
         return std::unexpected(failure(firstMethod, request.url, response.error().message));
     jar_.setCookies(request.url, response->headers);
@@ -55,7 +78,7 @@ Result<Hop> Client::exchange(const Request& request, std::string_view originalUr
     return Hop{std::move(*response), std::move(*redirect)};
 }
 
-Result<Hop> Client::sendHop(Request request, std::string_view originalUrl) {
+Result<Hop> Client::sendHop(Request& request, std::string_view originalUrl) {
     return exchange(request, originalUrl, request.method);
 }
 
