@@ -243,6 +243,8 @@ def hostile_round(bench, mib):
 
 def main(argv):
     args = parse_args(argv)
+    if args.runs < 1:
+        raise SystemExit("large_rule: --runs must be at least 1")
     if not os.access(args.binary, os.X_OK):
         raise SystemExit("large_rule: %s is not an executable; build it first" % args.binary)
     for program in ("curl", "jq", TIME):
