@@ -1,5 +1,6 @@
 # Entry points: `make test` runs every test, `make demo` shows a run against the simulator,
-# `make bench` times a whole run against a curl + jq script, a 10,000-address feed blocked by one
+# `make bench` times a whole run against a curl + jq script, a whole run on rules of 10 to 14 MB
+# against bare curl and jq (and its peak on a hostile answer), a 10,000-address feed blocked by one
 # tarn-rule apply run against tarn-block runs on a 10 MB rule, and a large rule edit against jq, and
 # checks that hostile --cacert files of the largest accepted size are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
@@ -90,6 +91,7 @@ package: build
 
 bench: test-build
 	$(PYTHON) bench/full_run.py --binary $(abspath $(BUILD_DIR))/tarn-block
+	$(PYTHON) bench/large_rule.py --binary $(abspath $(BUILD_DIR))/tarn-block
 	$(PYTHON) bench/apply_feed.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(BUILD_DIR)/bench-rule_edit
 	$(BUILD_DIR)/bench-pem_read

@@ -23,10 +23,8 @@ import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -34,6 +32,7 @@ sys.path.insert(0, str(ROOT / "tools" / "gateway-sim"))
 
 from full_run import PASSWORD, USER, write_config  # noqa: E402
 from gatewaysim import GatewaySim, make_certs  # noqa: E402
+from peak_run import TIME, run_measured  # noqa: E402
 
 RULE_ID = 1
 FEED_SIZE = 10_000
@@ -115,18 +114,12 @@ class Bench:
 
     def run(self, command):
         """Runs `command` under GNU time; returns (wall seconds, peak KiB, standard output)."""
-        start = time.perf_counter()
-        done = subprocess.run(
-            ["/usr/bin/time", "-f", "%M", "-o", str(self.measured), *command],
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-        )
-        took = time.perf_counter() - start
+        done = run_measured(command, self.measured)
         if done.returncode != 0:
             raise SystemExit("apply_feed: %s failed (%d): %s" % (command[0], done.returncode, done.stderr.decode(errors="replace")))
         if not self.sim.wait_idle():
             raise SystemExit("apply_feed: a connection of %s stayed open" % command[0])
-        return took, int(self.measured.read_text().split()[-1]), done.stdout
+        return done.wall, done.peak_kib, done.stdout
 
     def senders(self):
         """The sender groups of the rule as the simulator holds it now."""
@@ -221,8 +214,8 @@ def main(argv):
     for binary in (args.block, args.rule_binary):
         if not os.access(binary, os.X_OK):
             raise SystemExit("apply_feed: %s is not an executable; build it first" % binary)
-    if not os.access("/usr/bin/time", os.X_OK):
-        raise SystemExit("apply_feed: GNU time (/usr/bin/time) is missing")
+    if not os.access(TIME, os.X_OK):
+        raise SystemExit("apply_feed: GNU time (%s) is missing" % TIME)
     folder = Path(tempfile.mkdtemp(prefix="tarn-bench-"))
     try:
         certs = make_certs(folder / "certs")

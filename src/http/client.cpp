@@ -1,5 +1,7 @@
 #include "http/client.h"
 
+#include <utility>
+
 #include "common/ascii_case.h"
 #include "common/quote.h"
 #include "http/redirect.h"
@@ -19,38 +21,32 @@ Error failure(std::string_view method, std::string_view url, std::string_view ca
     return Error{methodWord(method) + " " + quote(url) + ": " + std::string(cause)};
 }
 
-// The Cookie header of a request as it goes out: the store's cookies after any Cookie header
-// the caller set; nothing when there are none.
-std::optional<std::string> cookieHeader(const Request& request, CookieJar& jar) {
-    std::string header = request.headers.get("Cookie").value_or("");
+// The headers as they go out: the store's cookies after any Cookie header the caller set.
+Headers withCookies(const Request& request, CookieJar& jar) {
+    Headers wire = request.headers;
+    std::string header = wire.get("Cookie").value_or("");
     for (const Cookie& cookie : jar.cookies(request.url)) {
         if (!header.empty()) header += "; ";
         header += cookie.name + "=" + cookie.value;
     }
-    if (header.empty()) return std::nullopt;
-    return header;
+    if (!header.empty()) wire.set("Cookie", header);
+    return wire;
 }
 
-// Sets the request's Cookie header for one exchange and puts the caller's back afterwards, so
-// that the request, whose body may be a whole rule, is not copied for each hop.
-class HopCookies {
+// Puts the headers that go out into the request for one hop and its own back afterwards,
+// thrown or not: only the headers are made per hop, and the body, which can be a whole rule of
+// many megabytes, goes to the transport without a copy.
+class HopHeaders {
   public:
-    HopCookies(Request& request, CookieJar& jar)
-        : request_(request), own_(request.headers.get("Cookie")) {
-        if (auto header = cookieHeader(request, jar)) request.headers.set("Cookie", *header);
-    }
-    HopCookies(const HopCookies&) = delete;
-    HopCookies& operator=(const HopCookies&) = delete;
-    ~HopCookies() {
-        if (own_)
-            request_.headers.set("Cookie", *own_);
-        else
-            request_.headers.remove("Cookie");
-    }
+    HopHeaders(Request& request, Headers wire)
+        : request_(request), own_(std::exchange(request.headers, std::move(wire))) {}
+    ~HopHeaders() { request_.headers = std::move(own_); }
+    HopHeaders(const HopHeaders&) = delete;
+    HopHeaders& operator=(const HopHeaders&) = delete;
 
   private:
     Request& request_;
-    std::optional<std::string> own_;
+    Headers own_;
 };
 
 }  // namespace
@@ -61,12 +57,14 @@ Error Client::requestError(const Request& request, std::string_view cause) {
     return failure(request.method, request.url, cause);
 }
 
+Result<Response> Client::roundTrip(Request& request) {
+    HopHeaders hop(request, withCookies(request, jar_));
+    return transport_.roundTrip(request);
+}
+
 Result<Hop> Client::exchange(Request& request, std::string_view originalUrl,
                              std::string_view firstMethod) {
-    auto response = [&] {
-        const HopCookies cookies(request, jar_);
-        return transport_.roundTrip(request);
-    }();
+    auto response = roundTrip(request);
     if (!response)
         return std::unexpected(failure(firstMethod, request.url, response.error().message));
     jar_.setCookies(request.url, response->headers);
@@ -80,7 +78,7 @@ Result<Hop> Client::exchange(Request& request, std::string_view originalUrl,
     return Hop{std::move(*response), std::move(*redirect)};
 }
 
-Result<Hop> Client::sendHop(Request request, std::string_view originalUrl) {
+Result<Hop> Client::sendHop(Request& request, std::string_view originalUrl) {
     return exchange(request, originalUrl, request.method);
 }
 

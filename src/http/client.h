@@ -32,17 +32,21 @@ class Client : public RequestSender {
 
     // Sends exactly one hop (cookies in and out) and reports the prepared redirect instead of
     // following it. Used by callers that count redirects themselves; `originalUrl` is the
-    // address their chain of hops began at, whose origin alone keeps the credentials.
-    Result<Hop> sendHop(Request request, std::string_view originalUrl);
+    // address their chain of hops began at, whose origin alone keeps the credentials. The
+    // request is lent, not copied, and comes back as it was, except that a redirect which
+    // repeats the body takes it over (redirect.h).
+    Result<Hop> sendHop(Request& request, std::string_view originalUrl);
 
     // Error text for a failure of `request` below the HTTP status: Method "URL": cause.
     static Error requestError(const Request& request, std::string_view cause);
 
   private:
     // One hop; `originalUrl` decides which origin keeps the credentials on a redirect and
-    // `firstMethod` names the request in error texts.
+    // `firstMethod` names the request in error texts. The request is lent as sendHop lends it.
     Result<Hop> exchange(Request& request, std::string_view originalUrl,
                          std::string_view firstMethod);
+    // The request on the wire with the store's cookies, which are added for this hop alone.
+    Result<Response> roundTrip(Request& request);
 
     Transport& transport_;
     CookieJar& jar_;

@@ -1,5 +1,6 @@
 #include "http/curl_transport.h"
 
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -103,10 +104,29 @@ bool answerIsGzip(const Exchange& ex) {
     return false;
 }
 
+// A body of many megabytes (a whole rule) is received into one buffer of the size the answer
+// announces, rather than regrown and copied chunk by chunk. A length above the body bound
+// reserves nothing, so a lying one costs no more memory than the bound allows; libcurl itself
+// holds the body to the length, and a body cut short of it fails the transfer.
+void reserveAnnouncedLength(Exchange& ex) {
+    for (const Header& h : ex.headers) {
+        if (!equalsIgnoreCase(h.name, "Content-Length")) continue;
+        const char* end = h.value.data() + h.value.size();
+        size_t length = 0;
+        const auto [stop, code] = std::from_chars(h.value.data(), end, length);
+        if (code == std::errc() && stop == end && length <= ex.limits.maxBodyBytes)
+            ex.response.body.reserve(length);
+        return;
+    }
+}
+
 size_t takeBody(Exchange& ex, char* data, size_t length) {
     if (!ex.bodyStarted) {
         ex.bodyStarted = true;
-        if (answerIsGzip(ex)) ex.gzip.emplace(ex.limits.maxBodyBytes);
+        if (answerIsGzip(ex))
+            ex.gzip.emplace(ex.limits.maxBodyBytes);
+        else
+            reserveAnnouncedLength(ex);
     }
     // Bounds are checked before anything is kept, so the body never grows past them.
     ex.rawBodyBytes += length;

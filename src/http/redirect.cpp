@@ -1,6 +1,7 @@
 #include "http/redirect.h"
 
 #include <array>
+#include <utility>
 
 #include "common/quote.h"
 #include "http/origin.h"
@@ -25,7 +26,7 @@ std::string hostPortOf(std::string_view url) {
 
 }  // namespace
 
-Result<std::optional<Request>> prepareRedirect(const Request& sent, const Response& response,
+Result<std::optional<Request>> prepareRedirect(Request& sent, const Response& response,
                                                std::string_view originalUrl) {
     const int status = response.status;
     const bool keepsMethod = status == 307 || status == 308;
@@ -50,7 +51,7 @@ Result<std::optional<Request>> prepareRedirect(const Request& sent, const Respon
         for (auto name : credentialHeaders) next.headers.remove(name);
     }
     if (keepsMethod && staysOnOrigin) {
-        next.body = sent.body;
+        next.body = std::exchange(sent.body, std::nullopt);
     } else {
         for (auto name : bodyHeaders) next.headers.remove(name);
     }

@@ -14,9 +14,11 @@ namespace tarn::http {
 // the body's headers when the body is dropped and a Host header when the host changes.
 // Where the new location leaves the origin of `originalUrl` (scheme, host or port differ),
 // the credentials, the anti-forgery token and the body stay behind, whatever the status.
-// Nothing when the status is no such redirect or the Location header is missing; an error
-// (the cause alone) when the Location does not resolve.
-Result<std::optional<Request>> prepareRedirect(const Request& sent, const Response& response,
+// A body that goes along is moved out of `sent`, not copied: it can be a whole rule of many
+// megabytes, and `sent` is done with once its redirect is followed. Nothing when the status
+// is no such redirect or the Location header is missing; an error (the cause alone) when the
+// Location does not resolve; `sent` keeps its body in both cases.
+Result<std::optional<Request>> prepareRedirect(Request& sent, const Response& response,
                                                std::string_view originalUrl);
 
 // Refuses to follow a prepared redirect that leaves https, or that takes a request carrying

@@ -1,6 +1,7 @@
 """The simulator itself, driven by Python's http.client: the peer of every other e2e test must
 hold to what they rely on."""
 
+import copy
 import gzip
 import http.client
 import json
@@ -102,6 +103,19 @@ def test_edit_rule_saves_body_and_updates_rule(browser, sim):
     assert json.loads(body)["success"] is True
     assert sim.saved == [posted]
     assert sim.rules[2] == {"belongingCriteria": {"sender": []}}
+
+
+def test_unparsed_edits_are_kept_as_sent_and_leave_the_rules_alone(browser, sim):
+    sim.parse_edits = False
+    rules = copy.deepcopy(sim.rules)
+    browser.login()
+    posted = b'{"id":2,"rule":{"cut short'
+    assert browser.send("POST", "/web/api/edit-rule", posted, "forged")[0].status == 403
+    answer, body = browser.send("POST", "/web/api/edit-rule", posted, browser.token)
+    assert answer.status == 200
+    assert json.loads(body)["success"] is True
+    assert sim.saved == [posted]
+    assert sim.rules == rules
 
 
 def test_after_save_hook_saves_a_rival_version_for_given_times(browser, sim):

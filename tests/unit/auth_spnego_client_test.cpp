@@ -76,15 +76,19 @@ TEST_F(SpnegoFixture, AnAnswerWithoutChallengeGetsNoToken) {
 TEST_F(SpnegoFixture, ABareNegotiateChallengeIsAnsweredWithATokenAndTheSameBody) {
     transport.answer(401, {{"WWW-Authenticate", "Negotiate"}, {"Set-Cookie", "s=1; Path=/"}});
     transport.answer(200);
-    auto answer =
-        spnego.send(request("POST", "https://gw.example.com:8443/web/api/edit-rule", "{\"id\":1}"));
+    const std::string body = "{\"id\":1,\"rule\":{\"name\":\"long enough for the heap\"}}";
+    auto edit = request("POST", "https://gw.example.com:8443/web/api/edit-rule", body);
+    const char* bodyAt = edit.body->data();
+    auto answer = spnego.send(std::move(edit));
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(answer->status, 200);
     ASSERT_EQ(transport.received.size(), 2u);
     EXPECT_FALSE(header(0, "Authorization"));
     // "dG9rZW4tMQ==" is "token-1" in base64 with padding.
     EXPECT_EQ(header(1, "Authorization"), "Negotiate dG9rZW4tMQ==");
-    EXPECT_EQ(transport.received[1].body, "{\"id\":1}");
+    EXPECT_EQ(transport.received[1].body, body);
+    // Sent twice, copied never: the body can be a whole rule.
+    EXPECT_EQ(transport.bodyAt, (std::vector<const char*>{bodyAt, bodyAt}));
     EXPECT_EQ(transport.received[1].method, "POST");
     EXPECT_EQ(header(1, "Cookie"), "s=1");  // stored from the 401
     EXPECT_EQ(hosts, std::vector<std::string>{"gw.example.com"});

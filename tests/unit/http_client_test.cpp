@@ -275,6 +275,22 @@ TEST_F(ClientFixture, FailuresNameTheFirstMethodAndTheFailingAddress) {
     EXPECT_EQ(second.error().message, "Post \"https://gw.example.com/b\": connection reset");
 }
 
+// The body, which can be a whole rule of many megabytes, reaches the transport where the caller
+// put it on every hop: cookies are added without a copy of the request, and a redirect that
+// repeats the body takes it over.
+TEST_F(ClientFixture, TheBodyGoesOutWithoutACopy) {
+    transport.answer(307, {{"Set-Cookie", "s=1; Path=/"}, {"Location", "/again"}});
+    transport.answer(200);
+    auto r = request("POST", "https://gw.example.com/web/api/edit-rule", std::string(1000, 'r'));
+    const char* body = r.body->data();
+    auto answer = client.send(std::move(r));
+    ASSERT_TRUE(answer) << answer.error().message;
+    ASSERT_EQ(transport.received.size(), 2u);
+    EXPECT_EQ(transport.received[1].headers.get("Cookie"), "s=1");
+    EXPECT_EQ(transport.received[1].body, std::string(1000, 'r'));
+    EXPECT_EQ(transport.bodyAt, (std::vector<const char*>{body, body}));
+}
+
 TEST(ClientError, WritesTheMethodWithOnlyItsFirstLetterInCapitals) {
     const std::pair<std::string, std::string> cases[] = {
         {"GET", "Get"}, {"POST", "Post"}, {"post", "Post"}, {"DELETE", "Delete"}, {"", "Get"}};
@@ -295,6 +311,7 @@ TEST_F(ClientFixture, SendHopHandsBackThePreparedRedirect) {
     EXPECT_EQ(hop->redirect->method, "POST");
     EXPECT_EQ(hop->redirect->url, "https://gw.example.com/again");
     EXPECT_EQ(hop->redirect->body, "{}");
+    EXPECT_FALSE(r.body);  // taken over by the redirect
     EXPECT_EQ(hop->redirect->headers.get("Authorization"), "Negotiate abc");
     EXPECT_FALSE(hop->redirect->headers.has("Cookie"));
     EXPECT_EQ(transport.received.size(), 1u);
@@ -305,9 +322,13 @@ TEST_F(ClientFixture, SendHopHandsBackThePreparedRedirect) {
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->redirect);
     EXPECT_EQ(transport.received.back().headers.get("Cookie"), "s=1");
+    // The lent request comes back as it was: the cookies went out for that hop alone.
+    EXPECT_FALSE(hop->redirect->headers.has("Cookie"));
+    EXPECT_EQ(hop->redirect->body, "{}");
 
     // The origin that keeps the credentials is where the chain began, not this hop's own.
     transport.answer(307, {{"Location", "/again"}});
+    r.body = "{}";
     auto detour = client.sendHop(r, "https://other.example/start");
     ASSERT_TRUE(detour) << detour.error().message;
     ASSERT_TRUE(detour->redirect);

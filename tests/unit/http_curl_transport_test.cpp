@@ -216,6 +216,57 @@ TEST(CurlTransport, RefusesBrokenAndOversizedAnswers) {
     }
 }
 
+// A large body fills one buffer of its announced length: chunk by chunk it would be regrown
+// past it.
+TEST(CurlTransport, ReceivesABodyIntoOneBufferOfItsAnnouncedLength) {
+    const std::string text(100000, 'x');
+    LoopbackServer server({{httpAnswer(200, {}, text)}}, makeLoopbackContext());
+    CurlTransport transport(anyCertificate());
+    auto answer = transport.roundTrip(get(server.url("/")));
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->body, text);
+    EXPECT_EQ(answer->body.capacity(), text.size());
+}
+
+// The announced length sizes the buffer and nothing else: the body is what libcurl reads, and a
+// length past the body bound reserves nothing (a petabyte reserved would end the run).
+TEST(CurlTransport, AWrongContentLengthOnlyBendsWhatIsRead) {
+    struct Case {
+        std::string name;
+        Reply reply;
+        std::string body;   // when the answer is read
+        std::string error;  // else the beginning of the message
+    };
+    const Case cases[] = {
+        {"shorter than the body",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n0123456789"},
+         "01234",
+         ""},
+        {"beside a longer chunked body",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "a\r\n0123456789\r\n0\r\n\r\n"},
+         "0123456789",
+         ""},
+        {"far past the bound",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000000000\r\n\r\n0123456789", true},
+         "",
+         "transfer closed with 999999999999990 bytes remaining to read"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server({c.reply}, makeLoopbackContext());
+        CurlTransport transport(anyCertificate());
+        auto answer = transport.roundTrip(get(server.url("/")));
+        if (c.error.empty()) {
+            ASSERT_TRUE(answer) << c.name << ": " << answer.error().message;
+            EXPECT_EQ(answer->body, c.body) << c.name;
+        } else {
+            ASSERT_FALSE(answer) << c.name;
+            EXPECT_TRUE(answer.error().message.starts_with(c.error))
+                << c.name << ": " << answer.error().message;
+        }
+    }
+}
+
 TEST(CurlTransport, AbandonsATransferThatMakesNoProgress) {
     TransportLimits limits;
     limits.stallTimeout = std::chrono::seconds(1);

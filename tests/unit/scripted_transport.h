@@ -16,9 +16,12 @@ class ScriptedTransport : public http::Transport {
   public:
     std::deque<Result<http::Response>> answers;
     std::vector<http::Request> received;
+    // Where each request's body lay (null: none), to show that a body was handed on, not copied.
+    std::vector<const char*> bodyAt;
 
     Result<http::Response> roundTrip(const http::Request& request) override {
         received.push_back(request);
+        bodyAt.push_back(request.body ? request.body->data() : nullptr);
         if (answers.empty()) return makeError("script exhausted");
         auto answer = std::move(answers.front());
         answers.pop_front();

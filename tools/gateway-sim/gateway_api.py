@@ -87,6 +87,10 @@ class GatewayApi:
         self.sessions = {}
         self.check_token = True
         self.rotate_token_on_login = True
+        # False: edit-rule keeps the posted body in `saved` without reading it and leaves `rules`
+        # alone. Parsing a rule of many megabytes would cost the simulator more than the client
+        # that a benchmark times; the benchmark checks the saved body afterwards.
+        self.parse_edits = True
         # Answers get-session-info; the NTLM and Negotiate logins replace it.
         self.session_info_handler = self.default_session_info
         self.routes = {
@@ -214,6 +218,8 @@ class GatewayApi:
         if refused is not None:
             return refused
         self.saved.append(exchange.body)
+        if not self.parse_edits:
+            return json_reply(200, {"success": True, "data": {}, "message": SAVED_MESSAGE})
         try:
             posted = json.loads(exchange.body)
         except ValueError:
