@@ -10,6 +10,7 @@
 
 #include "common/ascii_case.h"
 #include "common/blank_trim.h"
+#include "common/huge_pages.h"
 #include "common/size_text.h"
 #include "common/terminal_text.h"
 #include "common/wiping_allocator.h"
@@ -114,8 +115,10 @@ void reserveAnnouncedLength(Exchange& ex) {
         const char* end = h.value.data() + h.value.size();
         size_t length = 0;
         const auto [stop, code] = std::from_chars(h.value.data(), end, length);
-        if (code == std::errc() && stop == end && length <= ex.limits.maxBodyBytes)
+        if (code == std::errc() && stop == end && length <= ex.limits.maxBodyBytes) {
             ex.response.body.reserve(length);
+            adviseHugePages(ex.response.body.data(), ex.response.body.capacity());
+        }
         return;
     }
 }
