@@ -1,13 +1,28 @@
-#include "common/huge_pages.h"
+#include <memory>
+
 #include "common/terminal_text.h"
 #include "gateway/tarn_client.h"
+#include "json/text_stream.h"
 
 namespace tarn::gateway {
 
 namespace {
 
-// Room in the edit-rule body for the envelope and the addresses a run adds.
-constexpr size_t kEditRuleSlack = 64 << 10;
+// The edit-rule body, {"id":N,"rule":...}, written while it is sent: a rule of many megabytes is
+// never held as text beside its tree. "id" sorts before "rule", as the writer would order the
+// two members anyway.
+class RuleUpload : public http::BodyStream {
+  public:
+    RuleUpload(int64_t id, const json::Value& rule)
+        : text_("{\"id\":" + std::to_string(id) + ",\"rule\":", rule, "}") {}
+
+    size_t size() const override { return text_.size(); }
+    size_t read(std::span<char> out) override { return text_.read(out); }
+    void rewind() override { text_.rewind(); }
+
+  private:
+    json::TextStream text_;
+};
 
 }  // namespace
 
@@ -20,24 +35,14 @@ Result<json::Document> TarnClient::GetRule(int64_t id) {
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("get-rule: неожиданный статус " + std::to_string(response->status));
-    ruleAnswerSize = response->body.size();
     return json::readObject(std::move(response->body));
 }
 
 Result<json::Document> TarnClient::EditRule(int64_t id, const json::Value& rule) {
-    // Written piecewise so that neither the rule nor its text is copied: "id" sorts before
-    // "rule", as the writer would order the two members anyway. The room asked for beyond the
-    // answer's length is only address space until an edit that grew the rule writes into it.
-    std::string body;
-    body.reserve(ruleAnswerSize + ruleAnswerSize / 4 + kEditRuleSlack);
-    adviseHugePages(body.data(), body.capacity());
-    body.assign("{\"id\":").append(std::to_string(id)).append(",\"rule\":");
-    json::writeTo(body, rule);
-    body += '}';
-
     auto request = newRequest("POST", baseURL + "/web/api/edit-rule");
     if (!request) return std::unexpected(request.error());
-    request->body = std::move(body);
+    // The rule stays unchanged until the request is answered, as the stream needs.
+    request->bodyStream = std::make_shared<RuleUpload>(id, rule);
     authHeaders(*request);
 
     auto response = doRequest(std::move(*request));

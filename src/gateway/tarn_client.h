@@ -39,7 +39,7 @@ class TarnClient {
     Status Login();
     // The get-rule answer, whose text the document keeps.
     Result<json::Document> GetRule(int64_t id);
-    // Saves `rule` whole; the gateway's answer.
+    // Saves `rule` whole, written as it is sent; the gateway's answer.
     Result<json::Document> EditRule(int64_t id, const json::Value& rule);
 
   private:
@@ -61,9 +61,6 @@ class TarnClient {
     std::unique_ptr<http::RequestSender> spnegoCl;
     http::RequestSender* sender;  // httpClient, or spnegoCl once the Kerberos login made it
     std::string xsrfToken;
-    // The length of the last get-rule answer: a rule goes back at about the length it came
-    // at, so the edit-rule body is given room for that at once and does not grow by copies.
-    size_t ruleAnswerSize = 0;
 };
 
 // The client of a real run: a libcurl transport with the TLS settings.

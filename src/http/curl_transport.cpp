@@ -40,8 +40,9 @@ struct Exchange {
     size_t rawBodyBytes = 0;
     bool bodyStarted = false;
     std::optional<GzipDecoder> gzip;
-    std::string stopReason;     // why a callback ended the transfer
-    std::exception_ptr thrown;  // what a callback threw; libcurl is C and must not unwind
+    std::string stopReason;        // why a callback ended the transfer
+    std::exception_ptr thrown;     // what a callback threw; libcurl is C and must not unwind
+    BodyStream* upload = nullptr;  // the request's body when it is made as it is sent
     SteadyClock::time_point lastProgress = SteadyClock::now();
     curl_off_t lastSeen = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -152,6 +153,23 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return keepInside(ex, size_t{0}, [&] { return takeBody(ex, data, size * count); });
 }
 
+size_t onUpload(char* data, size_t size, size_t count, void* user) {
+    auto& ex = *static_cast<Exchange*>(user);
+    return keepInside(ex, size_t{CURL_READFUNC_ABORT},
+                      [&] { return ex.upload->read(std::span(data, size * count)); });
+}
+
+// libcurl goes back to the start of the body when it has to send the request again on a new
+// connection; it never asks for any other place.
+int onUploadSeek(void* user, curl_off_t offset, int origin) {
+    auto& ex = *static_cast<Exchange*>(user);
+    if (offset != 0 || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+    return keepInside(ex, int{CURL_SEEKFUNC_FAIL}, [&] {
+        ex.upload->rewind();
+        return int{CURL_SEEKFUNC_OK};
+    });
+}
+
 // Ends a transfer that has moved no byte, in either direction, for the stall time-out.
 int checkProgress(Exchange& ex, curl_off_t uploaded) {
     const curl_off_t seen = uploaded + static_cast<curl_off_t>(ex.headerBytes + ex.rawBodyBytes);
@@ -218,8 +236,25 @@ Status setBody(CURL* curl, std::string_view body) {
     return setOption(curl, CURLOPT_POSTFIELDS, body.data());
 }
 
-Status setMethodAndBody(CURL* curl, const Request& request) {
+// The body is read from its stream while it is sent, and its length announced in advance.
+Status setStreamBody(CURL* curl, BodyStream& stream, Exchange& ex) {
+    stream.rewind();
+    ex.upload = &stream;
+    if (auto set = setOption(curl, CURLOPT_POST, 1L); !set) return set;
+    const auto size = static_cast<curl_off_t>(stream.size());
+    if (auto set = setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, size); !set) return set;
+    if (auto set = setOption(curl, CURLOPT_READFUNCTION, onUpload); !set) return set;
+    if (auto set = setOption(curl, CURLOPT_READDATA, static_cast<void*>(&ex)); !set) return set;
+    if (auto set = setOption(curl, CURLOPT_SEEKFUNCTION, onUploadSeek); !set) return set;
+    return setOption(curl, CURLOPT_SEEKDATA, static_cast<void*>(&ex));
+}
+
+Status setMethodAndBody(CURL* curl, const Request& request, Exchange& ex) {
     const std::string method = request.method.empty() ? "GET" : request.method;
+    if (request.bodyStream && !request.body) {
+        if (method != "POST") return makeError("тело-поток отправляется только методом POST");
+        return setStreamBody(curl, *request.bodyStream, ex);
+    }
     std::optional<std::string_view> body = request.body;
     // Servers expect a length on these methods even without a body.
     if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) body = "";
@@ -301,7 +336,7 @@ Status configure(CURL* curl, const Request& request, const std::string& target, 
     if (auto set = setOption(curl, CURLOPT_URL, target.c_str()); !set) return set;
     if (auto set = setConnectionOptions(curl, ex.limits); !set) return set;
     if (auto set = applyTlsSettings(curl, ex.tls); !set) return set;
-    if (auto set = setMethodAndBody(curl, request); !set) return set;
+    if (auto set = setMethodAndBody(curl, request, ex); !set) return set;
     if (auto set = setOption(curl, CURLOPT_HTTPHEADER, headers); !set) return set;
     return setCallbacks(curl, ex);
 }

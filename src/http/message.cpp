@@ -72,6 +72,8 @@ Request& Request::operator=(const Request& other) {
         url = other.url;
         headers = other.headers;
         body = other.body;
+        bodyStream = other.bodyStream;
+        carriesCredentials = other.carriesCredentials;
     }
     return *this;
 }
@@ -83,6 +85,8 @@ Request& Request::operator=(Request&& other) noexcept {
         url = std::move(other.url);
         headers = std::move(other.headers);
         body = std::move(other.body);
+        bodyStream = std::move(other.bodyStream);
+        carriesCredentials = other.carriesCredentials;
     }
     return *this;
 }

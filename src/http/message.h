@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,18 @@ class Headers {
     List list_;
 };
 
+// A body made as it is sent, for one too large to be held a second time (a whole rule). Its
+// length is known before its first byte, and it is made again from the start each time the
+// request goes out.
+class BodyStream {
+  public:
+    virtual ~BodyStream() = default;
+    virtual size_t size() const = 0;
+    // Copies the next bytes to `out`; fewer than out.size() only at the end.
+    virtual size_t read(std::span<char> out) = 0;
+    virtual void rewind() = 0;
+};
+
 // The body is wiped when the request goes away: the local login's body holds the password.
 struct Request {
     Request() = default;
@@ -53,7 +67,9 @@ struct Request {
     std::string method;  // "GET", "POST", ...
     std::string url;     // absolute address
     Headers headers;
-    std::optional<std::string> body;  // absent: no body at all
+    std::optional<std::string> body;  // absent: no body at all, unless bodyStream makes it
+    // A body made as it is sent instead of `body`; copies of the request share it.
+    std::shared_ptr<BodyStream> bodyStream;
     // A login request: its password body, its Basic credentials or the Negotiate token it is
     // about to get are meant for its own origin only, so a redirect to another origin is
     // refused rather than followed without them.

@@ -52,6 +52,7 @@ Result<std::optional<Request>> prepareRedirect(Request& sent, const Response& re
     }
     if (keepsMethod && staysOnOrigin) {
         next.body = std::exchange(sent.body, std::nullopt);
+        next.bodyStream = std::move(sent.bodyStream);
     } else {
         for (auto name : bodyHeaders) next.headers.remove(name);
     }

@@ -127,6 +127,8 @@ TEST_F(TarnClientFixture, LocalLoginThenFetchAndSaveCarryTheTokenOfTheLogin) {
     EXPECT_EQ(commonHeaders(3), commonHeadersWith("t2"));
     EXPECT_EQ(header(3, "Cookie"), "TARN-XSRF-TOKEN=t3; s=1");
     EXPECT_EQ(wire->received[3].body, R"({"id":-3,"rule":{"n":5,"name":"r"}})");
+    // The rule is written as it is sent, never held as a second text.
+    EXPECT_TRUE(wire->streamed[3]);
     EXPECT_EQ(tarn::json::write(saved->root()), R"({"success":true})");
     EXPECT_EQ(wire->authorizations(), std::vector<std::string>(4, "<none>"));
 }

@@ -34,6 +34,15 @@ Request request(std::string method, std::string url, std::optional<std::string> 
     return r;
 }
 
+// Each case of a table paired with each form of request body: held whole, made as it is sent.
+template <class Case, size_t N>
+std::vector<std::pair<Case, bool>> everyCaseWithEachBody(const Case (&cases)[N]) {
+    std::vector<std::pair<Case, bool>> pairs;
+    for (bool streamed : {false, true})
+        for (const auto& c : cases) pairs.emplace_back(c, streamed);
+    return pairs;
+}
+
 TEST_F(ClientFixture, RedirectsChangeMethodAndBodyAsStandardClientsDo) {
     struct Case {
         std::string method;
@@ -47,11 +56,13 @@ TEST_F(ClientFixture, RedirectsChangeMethodAndBodyAsStandardClientsDo) {
         {"HEAD", 303, "HEAD", false},    {"POST", 307, "POST", true}, {"POST", 308, "POST", true},
         {"DELETE", 307, "DELETE", true},
     };
-    for (const auto& c : cases) {
+    // A body made as it is sent goes where a body held whole goes.
+    for (const auto& [c, streamed] : everyCaseWithEachBody(cases)) {
         transport.received.clear();
         transport.answer(c.status, {{"Location", "/next"}});
         transport.answer(200);
         auto r = request(c.method, "https://gw.example.com/web/api/edit-rule", "{\"id\":1}");
+        if (streamed) tarn::test::streamBody(r);
         r.headers.add("Content-Type", "application/json");
         r.headers.add("Content-Length", "8");
         r.headers.add("Tarn-Xsrf-Token", "tok");
@@ -60,7 +71,8 @@ TEST_F(ClientFixture, RedirectsChangeMethodAndBodyAsStandardClientsDo) {
         EXPECT_EQ(answer->status, 200);
         ASSERT_EQ(transport.received.size(), 2u) << c.method << " " << c.status;
         const Request& next = transport.received[1];
-        const std::string where = c.method + " " + std::to_string(c.status);
+        const std::string where =
+            c.method + " " + std::to_string(c.status) + (streamed ? " streamed" : "");
         EXPECT_EQ(next.method, c.nextMethod) << where;
         EXPECT_EQ(next.url, "https://gw.example.com/next") << where;
         EXPECT_EQ(next.body, c.keepsBody ? std::optional<std::string>("{\"id\":1}") : std::nullopt)
@@ -91,18 +103,20 @@ TEST_F(ClientFixture, OnlyTheOriginalOriginKeepsCredentialsTokenAndBody) {
     };
     const char* secrets[] = {"Authorization", "Tarn-Xsrf-Token", "Cookie2", "Proxy-Authorization"};
     for (int status : {301, 302, 303, 307, 308}) {
-        for (const auto& location : locations) {
+        for (const auto& [location, streamed] : everyCaseWithEachBody(locations)) {
             transport.received.clear();
             transport.answer(status, {{"Location", location.url}});
             transport.answer(200);
             auto r = request("POST", "https://gw.example.com/a", "{\"password\":\"p\"}");
+            if (streamed) tarn::test::streamBody(r);
             for (const char* name : secrets) r.headers.add(name, "secret");
             r.headers.add("Content-Type", "application/json");
             r.headers.add("X-Other", "kept");
             ASSERT_TRUE(client.send(r));
             ASSERT_EQ(transport.received.size(), 2u);
             const Request& next = transport.received[1];
-            const std::string where = std::to_string(status) + " " + location.url;
+            const std::string where =
+                std::to_string(status) + " " + location.url + (streamed ? " streamed" : "");
             const bool keepsMethod = status == 307 || status == 308;
             const bool keepsBody = keepsMethod && location.sameOrigin;
             EXPECT_EQ(next.method, keepsMethod ? "POST" : "GET") << where;

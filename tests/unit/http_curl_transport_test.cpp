@@ -7,6 +7,7 @@
 #include "http/cookie_jar.h"
 #include "http/curl_transport.h"
 #include "loopback_server.h"
+#include "scripted_transport.h"
 
 namespace {
 
@@ -213,6 +214,35 @@ TEST(CurlTransport, RefusesBrokenAndOversizedAnswers) {
         ASSERT_FALSE(answer) << c.name;
         EXPECT_TRUE(answer.error().message.starts_with(c.error))
             << c.name << ": " << answer.error().message;
+    }
+}
+
+// A body made as it is sent goes out as the same bytes as the body held whole, its length
+// announced first; one larger than libcurl's upload buffer is read in pieces, and a stream that
+// was read before is sent from its start.
+TEST(CurlTransport, SendsABodyStreamAsItsWholeText) {
+    std::string large(300000, 'r');
+    large.front() = '{';
+    large.back() = '}';
+    for (const std::string& text : {std::string("{\"id\":1}"), std::string(), large}) {
+        LoopbackServer server({{httpAnswer(200, {}, "")}, {httpAnswer(200, {}, "")}},
+                              makeLoopbackContext());
+        CurlTransport transport(anyCertificate());
+        Request whole = get(server.url("/web/api/edit-rule"));
+        whole.method = "POST";
+        whole.body = text;
+        Request streamed = whole;
+        tarn::test::streamBody(streamed);
+        char first[5];
+        (void)streamed.bodyStream->read(first);
+        ASSERT_TRUE(transport.roundTrip(whole));
+        ASSERT_TRUE(transport.roundTrip(streamed));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].size(), requests[0].size()) << text.size();
+        EXPECT_TRUE(requests[1] == requests[0]) << text.size();
+        EXPECT_NE(requests[1].find("\r\nContent-Length: " + std::to_string(text.size()) + "\r\n"),
+                  std::string::npos);
     }
 }
 
