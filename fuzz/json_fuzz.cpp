@@ -1,5 +1,6 @@
 // Reads arbitrary bytes; every accepted document must write and read back, as a whole document,
-// to the same tree, and its written text must be a fixed point of reading and writing.
+// to the same tree, and its written text must be a fixed point of reading and writing and the
+// text that the stream of it announces and makes.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/text_stream.h"
 
 namespace {
 
@@ -104,5 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     auto again = tarn::json::readWhole(written);
     if (!again || !sameTree(tree->root(), again->root())) std::abort();
     if (tarn::json::write(again->root()) != written) std::abort();
+    // The text sent as it is written: announced length and bytes are the writer's.
+    tarn::json::TextStream stream("", tree->root(), "");
+    if (stream.size() != written.size()) std::abort();
+    std::string streamed;
+    char piece[4096];
+    while (size_t got = stream.read(piece)) streamed.append(piece, got);
+    if (streamed != written) std::abort();
     return 0;
 }

@@ -2,30 +2,77 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "json/byte_scan.h"
 
 namespace tarn::json {
 
 namespace {
 
-// The length of the value's text: written a piece at a time into a small buffer that is counted
-// and emptied, so that the text itself is never held.
-size_t writtenSize(const Value& value, size_t pieceBytes) {
-    detail::WriteSteps steps(value);
-    std::string piece;
-    size_t size = 0;
-    while (steps.next(piece)) {
-        if (piece.size() < pieceBytes) continue;
-        size += piece.size();
-        piece.clear();
+// The length of a scalar's text. A string of bytes that need no escape, as most are, is counted
+// without being written; any other scalar is written into `scratch`, which stays small.
+size_t scalarSize(const Value& value, std::string& scratch) {
+    if (value.isString()) {
+        const auto text = value.text();
+        if (detail::runEnd<detail::notSafeFlags>(text, 0) == text.size()) return text.size() + 2;
     }
-    return size + piece.size();
+    scratch.clear();
+    detail::WriteSteps steps(value);
+    while (steps.next(scratch)) {
+    }
+    return scratch.size();
+}
+
+// The length of a container's brackets and commas; its frame lists what is left to count.
+struct Frame {
+    std::span<const Value> elements;
+    std::span<const Member> members;
+};
+
+size_t punctuationSize(const Value& container) {
+    return 2 + (container.empty() ? 0 : container.size() - 1);
+}
+
+// The length of the value's text, counted on a walk of the tree without writing it: brackets,
+// commas, member names with their colons and the scalars. Like the writer it keeps one frame
+// per open container, so that neither depth nor width makes it hold much.
+size_t writtenSize(const Value& root) {
+    std::string scratch;
+    std::vector<Frame> frames;
+    size_t size = 0;
+    const Value* next = &root;
+    for (;;) {
+        if (next->isArray() || next->isObject()) {
+            size += punctuationSize(*next);
+            frames.push_back({next->elements(), next->members()});
+        } else {
+            size += scalarSize(*next, scratch);
+        }
+        next = nullptr;
+        while (next == nullptr && !frames.empty()) {
+            Frame& top = frames.back();
+            if (!top.elements.empty()) {
+                next = &top.elements.front();
+                top.elements = top.elements.subspan(1);
+            } else if (!top.members.empty()) {
+                const Member& member = top.members.front();
+                size += scalarSize(Value::borrowedString(member.name()), scratch) + 1;
+                next = &member.value;
+                top.members = top.members.subspan(1);
+            } else {
+                frames.pop_back();
+            }
+        }
+        if (next == nullptr) return size;
+    }
 }
 
 }  // namespace
 
 TextStream::TextStream(std::string head, const Value& value, std::string tail)
     : head_(std::move(head)), tail_(std::move(tail)), value_(value), steps_(value) {
-    size_ = head_.size() + writtenSize(value, kPieceBytes) + tail_.size();
+    size_ = head_.size() + writtenSize(value) + tail_.size();
     rewind();
 }
 
