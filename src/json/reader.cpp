@@ -24,6 +24,9 @@ struct OpenContainer {
 
 bool nameLess(const Member& a, const Member& b) { return memberNameLess(a.name(), b.name()); }
 
+// The characters that a string may hold unescaped in JSON text but that the writer escapes.
+bool isWrittenEscaped(char c) { return c == '<' || c == '>' || c == '&'; }
+
 // Puts the members in byte order of their names and keeps, of a repeated name, the value that
 // came last. Members usually arrive in order already, which one pass finds out.
 std::span<const Member> orderMembers(std::span<Member> members) {
@@ -140,11 +143,16 @@ class Reader {
     }
 
     // The text of the string literal at pos_: borrowed from the document's text when it has
-    // no escapes, which is how most strings come, otherwise decoded into the arena. Text over
-    // the budget is reported at the opening quotation mark of a value and at the first
-    // character of a member name.
-    bool readText(std::string_view& out, bool isName) {
-        const size_t plainEnd = detail::runEnd<detail::notPlainFlags>(text_, pos_ + 1);
+    // no escapes, which is how most strings come, otherwise decoded into the arena. `safe` tells
+    // whether the text is also written as it is. Text over the budget is reported at the
+    // opening quotation mark of a value and at the first character of a member name.
+    bool readText(std::string_view& out, bool& safe, bool isName) {
+        // What the writer must escape is what the reader must decode, and '<', '>' and '&'.
+        const size_t safeEnd = detail::runEnd<detail::notSafeFlags>(text_, pos_ + 1);
+        safe = safeEnd < text_.size() && text_[safeEnd] == '"';
+        const size_t plainEnd = safe || safeEnd == text_.size() || !isWrittenEscaped(text_[safeEnd])
+                                    ? safeEnd
+                                    : detail::runEnd<detail::notPlainFlags>(text_, safeEnd);
         if (plainEnd < text_.size() && text_[plainEnd] == '"') {
             const size_t size = plainEnd - pos_ - 1;
             if (!textBudget_.take(size))
@@ -153,6 +161,7 @@ class Reader {
             pos_ = plainEnd + 1;
             return true;
         }
+        safe = false;
         decoded_.clear();
         auto end = detail::readString(text_, pos_, decoded_, textBudget_);
         if (!end) return failWith(std::move(end.error()));
@@ -163,8 +172,9 @@ class Reader {
 
     bool readStringValue() {
         std::string_view text;
-        if (!readText(text, false)) return false;
-        place(Value::borrowedString(text));
+        bool safe = false;
+        if (!readText(text, safe, false)) return false;
+        place(safe ? Value::borrowedPlainString(text) : Value::borrowedString(text));
         return true;
     }
 
@@ -192,7 +202,8 @@ class Reader {
     bool readMemberName() {
         if (!nextByte()) return false;
         if (text_[pos_] != '"') return failWith(unexpectedCharacter(text_, pos_));
-        if (!readText(open_.back().memberName, true)) return false;
+        bool safe = false;
+        if (!readText(open_.back().memberName, safe, true)) return false;
         if (!nextByte()) return false;
         if (text_[pos_] != ':') return failWith(unexpectedCharacter(text_, pos_));
         ++pos_;

@@ -146,20 +146,6 @@ size_t appendRune(std::string& out, std::string_view text, size_t pos) {
     return rune.length;
 }
 
-// Appends a text that needs no escape between quotation marks, the common case, in one step.
-void appendQuoted(std::string& out, std::string_view text) {
-    const size_t start = out.size();
-    const size_t end = start + text.size() + 2;
-    // The size handed to the operation is not used: when the string grows, g++ 12's library
-    // passes the new capacity instead.
-    out.resize_and_overwrite(end, [&](char* data, size_t) {
-        data[start] = '"';
-        std::copy(text.begin(), text.end(), data + start + 1);
-        data[end - 1] = '"';
-        return end;
-    });
-}
-
 }  // namespace
 
 bool TextBudget::take(size_t bytes) {
@@ -201,10 +187,24 @@ Result<size_t> readString(std::string_view text, size_t pos, std::string& out, T
     }
 }
 
+// In one step: most strings of a rule need no escape.
+void appendPlainString(std::string& out, std::string_view text) {
+    const size_t start = out.size();
+    const size_t end = start + text.size() + 2;
+    // The size handed to the operation is not used: when the string grows, g++ 12's library
+    // passes the new capacity instead.
+    out.resize_and_overwrite(end, [&](char* data, size_t) {
+        data[start] = '"';
+        std::copy(text.begin(), text.end(), data + start + 1);
+        data[end - 1] = '"';
+        return end;
+    });
+}
+
 void appendString(std::string& out, std::string_view text) {
     size_t i = runEnd<notSafeFlags>(text, 0);
     if (i == text.size()) {
-        appendQuoted(out, text);
+        appendPlainString(out, text);
         return;
     }
     out += '"';

@@ -29,4 +29,7 @@ Result<size_t> readString(std::string_view text, size_t pos, std::string& out, T
 // Appends `text` as a quoted JSON string with the escapes the gateway expects.
 void appendString(std::string& out, std::string_view text);
 
+// Appends `text`, which needs no escape, between quotation marks.
+void appendPlainString(std::string& out, std::string_view text);
+
 }  // namespace tarn::json::detail

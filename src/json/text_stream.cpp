@@ -13,6 +13,7 @@ namespace {
 // The length of a scalar's text. A string of bytes that need no escape, as most are, is counted
 // without being written; any other scalar is written into `scratch`, which stays small.
 size_t scalarSize(const Value& value, std::string& scratch) {
+    if (value.isPlainText()) return value.text().size() + 2;
     if (value.isString()) {
         const auto text = value.text();
         if (detail::runEnd<detail::notSafeFlags>(text, 0) == text.size()) return text.size() + 2;

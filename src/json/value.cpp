@@ -10,13 +10,6 @@ namespace tarn::json {
 
 namespace {
 
-// Sizes are 32-bit: no document within the reader's budget comes near, and an edit that would
-// pass the bound has run out of memory long before.
-std::uint32_t checkedSize(size_t size) {
-    if (size > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    return static_cast<std::uint32_t>(size);
-}
-
 constexpr size_t kFirstCapacity = 4;
 
 // The index of the first member whose name is not before `name`.
@@ -27,6 +20,14 @@ size_t lowerBound(std::span<const Member> members, std::string_view name) {
 }
 
 }  // namespace
+
+// Counts are 28-bit: no document within the reader's budget comes near (its strings are shorter
+// than the transport's body bound), and an edit that would pass the bound has run out of memory
+// long before.
+void Value::setCount(size_t count) {
+    if (count > kMaxCount) throw std::bad_alloc();
+    head_ = (head_ & (kKindMask | kFlagBit)) | static_cast<std::uint32_t>(count << kCountShift);
+}
 
 Value Value::boolean(bool value) {
     Value v(Kind::Boolean);
@@ -54,8 +55,14 @@ Value Value::real(double value) {
 
 Value Value::borrowedString(std::string_view text) {
     Value v(Kind::String);
-    v.size_ = checkedSize(text.size());
+    v.setCount(text.size());
     v.payload_.text = text.data();
+    return v;
+}
+
+Value Value::borrowedPlainString(std::string_view text) {
+    Value v = borrowedString(text);
+    v.head_ |= kFlagBit;
     return v;
 }
 
@@ -66,7 +73,7 @@ Value Value::string(Arena& arena, std::string_view text) {
 Value Value::arrayOf(Arena& arena, std::span<const Value> elements) {
     Value v(Kind::Array);
     if (elements.empty()) return v;
-    v.size_ = checkedSize(elements.size());
+    v.setCount(elements.size());
     v.payload_.elements = arena.allocateArray<Value>(elements.size());
     std::ranges::copy(elements, v.payload_.elements);
     return v;
@@ -75,30 +82,30 @@ Value Value::arrayOf(Arena& arena, std::span<const Value> elements) {
 Value Value::objectOfSorted(Arena& arena, std::span<const Member> members) {
     Value v(Kind::Object);
     if (members.empty()) return v;
-    v.size_ = checkedSize(members.size());
+    v.setCount(members.size());
     v.payload_.members = arena.allocateArray<Member>(members.size());
     std::ranges::copy(members, v.payload_.members);
     return v;
 }
 
 std::span<Value> Value::elements() {
-    if (kind_ != Kind::Array || size_ == 0) return {};
-    return {payload_.elements, size_};
+    if (kind() != Kind::Array || count() == 0) return {};
+    return {payload_.elements, count()};
 }
 
 std::span<const Value> Value::elements() const {
-    if (kind_ != Kind::Array || size_ == 0) return {};
-    return {payload_.elements, size_};
+    if (kind() != Kind::Array || count() == 0) return {};
+    return {payload_.elements, count()};
 }
 
 std::span<Member> Value::members() {
-    if (kind_ != Kind::Object || size_ == 0) return {};
-    return {payload_.members, size_};
+    if (kind() != Kind::Object || count() == 0) return {};
+    return {payload_.members, count()};
 }
 
 std::span<const Member> Value::members() const {
-    if (kind_ != Kind::Object || size_ == 0) return {};
-    return {payload_.members, size_};
+    if (kind() != Kind::Object || count() == 0) return {};
+    return {payload_.members, count()};
 }
 
 Value* Value::find(std::string_view name) {
@@ -112,37 +119,38 @@ const Value* Value::find(std::string_view name) const {
 }
 
 template <class Item>
-Item* Value::roomFor(Arena& arena, Item* items, size_t count) {
-    const size_t capacity = grown_ ? std::max(kFirstCapacity, std::bit_ceil(size_t{size_})) : size_;
-    if (count <= capacity) return items;
-    const size_t larger = std::max(kFirstCapacity, std::bit_ceil(count));
+Item* Value::roomFor(Arena& arena, Item* items, size_t wanted) {
+    const size_t capacity = grown() ? std::max(kFirstCapacity, std::bit_ceil(count())) : count();
+    if (wanted <= capacity) return items;
+    const size_t larger = std::max(kFirstCapacity, std::bit_ceil(wanted));
     Item* moved = arena.allocateArray<Item>(larger);
-    if (size_ > 0) std::memcpy(static_cast<void*>(moved), items, size_ * sizeof(Item));
-    grown_ = true;
+    if (count() > 0) std::memcpy(static_cast<void*>(moved), items, count() * sizeof(Item));
+    head_ |= kFlagBit;
     return moved;
 }
 
 void Value::append(Arena& arena, Value element) {
-    if (kind_ != Kind::Array) return;
-    payload_.elements = roomFor(arena, payload_.elements, size_t{size_} + 1);
-    payload_.elements[size_] = element;
-    size_ = checkedSize(size_t{size_} + 1);
+    if (kind() != Kind::Array) return;
+    payload_.elements = roomFor(arena, payload_.elements, count() + 1);
+    payload_.elements[count()] = element;
+    setCount(count() + 1);
 }
 
 void Value::truncate(size_t count) {
-    if (kind_ == Kind::Array && count < size_) size_ = static_cast<std::uint32_t>(count);
+    if (kind() == Kind::Array && count < this->count()) setCount(count);
 }
 
 Value& Value::set(Arena& arena, std::string_view name, Value value) {
-    if (kind_ != Kind::Object) *this = object();
+    if (kind() != Kind::Object) *this = object();
     if (Value* present = find(name)) return *present = value;
     const size_t at = lowerBound(members(), name);
-    payload_.members = roomFor(arena, payload_.members, size_t{size_} + 1);
+    if (name.size() > kMaxCount) throw std::bad_alloc();
+    payload_.members = roomFor(arena, payload_.members, count() + 1);
     Member* place = payload_.members + at;
-    std::memmove(static_cast<void*>(place + 1), place, (size_ - at) * sizeof(Member));
+    std::memmove(static_cast<void*>(place + 1), place, (count() - at) * sizeof(Member));
     const auto stored = arena.copy(name);
-    *place = Member{stored.data(), checkedSize(stored.size()), value};
-    ++size_;
+    *place = Member{stored.data(), static_cast<std::uint32_t>(stored.size()), value};
+    setCount(count() + 1);
     return place->value;
 }
 
@@ -151,8 +159,8 @@ bool Value::erase(std::string_view name) {
     const size_t at = lowerBound(members, name);
     if (at == members.size() || members[at].name() != name) return false;
     Member* place = payload_.members + at;
-    std::memmove(static_cast<void*>(place), place + 1, (size_ - at - 1) * sizeof(Member));
-    --size_;
+    std::memmove(static_cast<void*>(place), place + 1, (count() - at - 1) * sizeof(Member));
+    setCount(count() - 1);
     return true;
 }
 

@@ -14,7 +14,10 @@ using detail::appendNumber;
 void appendScalar(std::string& out, const Value& value) {
     switch (value.kind()) {
         case Kind::String:
-            detail::appendString(out, value.text());
+            if (value.isPlainText())
+                detail::appendPlainString(out, value.text());
+            else
+                detail::appendString(out, value.text());
             return;
         case Kind::Boolean:
             out += value.asBoolean() ? "true" : "false";

@@ -135,3 +135,25 @@ TEST(JsonValue, StringsReadWithAndWithoutEscapesOutliveTheReader) {
 }
 
 }  // namespace
+
+// The reader marks a string as written as it is only when the writer would escape nothing in
+// it, wherever in its eight-byte words the one character that needs an escape lies.
+TEST(JsonValue, OnlyTextThatNeedsNoEscapeIsMarkedPlain) {
+    const std::pair<std::string, bool> marks[] = {
+        {"", true},     {"<", false},        {">", false}, {"&", false},   {"\\\"", false},
+        {"\\/", false}, {"\xc3\xa9", false}, {"~", true},  {"\x7f", true},
+    };
+    for (const auto& [mark, plain] : marks) {
+        for (size_t length = 0; length <= 20; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                const std::string literal =
+                    "\"" + std::string(at, 'a') + mark + std::string(length - at, 'b') + "\"";
+                Document document = readText("[" + literal + "]");
+                const Value& value = document.root().elements()[0];
+                EXPECT_EQ(value.isPlainText(), plain) << literal;
+                // The written text is the one the writer gives the same text unmarked.
+                EXPECT_EQ(write(value), write(Value::borrowedString(value.text()))) << literal;
+            }
+        }
+    }
+}
