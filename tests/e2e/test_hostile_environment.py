@@ -30,10 +30,19 @@ def large_rule(sim):
 
 # With this rule the lowest limits run out while the answer arrives, in the transport's write
 # callback inside libcurl, and the higher ones while the tree is built; a run needs about
-# 16 MiB just to load its libraries and about 250 MiB to succeed.
+# 16 MiB just to load its libraries and about 80 MiB to succeed.
 @pytest.mark.skipif(tool_is_sanitized(), reason="a sanitizer build reserves terabytes of address space")
-@pytest.mark.parametrize("mebibytes", [32, 64, 128])
+@pytest.mark.parametrize("mebibytes", [32, 48, 64])
 def test_running_out_of_memory_ends_with_a_message(sim, tarn, large_rule, mebibytes):
     run = tarn(*ADD, wrapper=("prlimit", "--as=%d" % (mebibytes << 20), "--"))
     assert run == (1, b"", "не хватило памяти\n".encode())
     assert sim.saved == []
+
+
+# The tree of a rule costs a small multiple of its text: twice the address space the run needs
+# today is enough, and a tree that grew back to the old per-value costs would not fit.
+@pytest.mark.skipif(tool_is_sanitized(), reason="a sanitizer build reserves terabytes of address space")
+def test_a_large_rule_is_edited_within_little_memory(sim, tarn, large_rule):
+    run = tarn(*ADD, wrapper=("prlimit", "--as=%d" % (160 << 20), "--"))
+    assert run.returncode == 0, run.stderr
+    assert len(sim.saved) == 1
