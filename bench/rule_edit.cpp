@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "read_file.h"
 #include "rule/document.h"
 #include "rule/legacy_edit.h"
 #include "rule/v3_edit.h"
@@ -83,21 +84,7 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// The whole file in one read, as the tool holds an answer body.
-bool readFile(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0;
-    if (ok) text.resize(static_cast<size_t>(info.st_size));
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t got = read(fd, text.data() + done, text.size() - done);
-        ok = got > 0;
-        if (ok) done += static_cast<size_t>(got);
-    }
-    close(fd);
-    return ok;
-}
+using bench::readFile;
 
 // One run as the tool makes it: the answer is parsed, edited in place and written again.
 int worker(const std::string& layout, const std::string& path) {
