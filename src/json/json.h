@@ -13,14 +13,15 @@ namespace tarn::json {
 inline constexpr size_t kMaxDepth = 10000;
 
 // What one document may hold, so that no answer within the transport's 256 MiB body bound
-// makes a tree of unbounded size. A value takes 16 bytes in the tree and an object member 32;
+// makes a tree of unbounded size. A value takes 12 bytes in the tree and an object member 24;
 // while its container is open it waits on the reader's stack (which grows by doubling) and is
-// then copied into the arena once. Strings without escapes stay in the document's text;
+// then copied into the arena once; an object read out of order is sorted through a list of its
+// members' places and a second copy. Strings without escapes stay in the document's text;
 // decoded text takes its own length in the arena. Peak memory that read() adds per value,
 // 2 million values of each shape, from build/bench-json_memory:
-//   {"0":0,"1":0,...} members 81 B   [{},{},...] [[],...] [0,...] ["",...] 37 B
-//   [{"":{"":...}},...] nested members 35 B   [[[[[[[[[[0]]]]]]]]]],... 20 B
-// So 4 million values take at most about 330 MB, and 128 MiB of decoded text as much again.
+//   {"0":0,"1":0,...} members out of byte order 77 B   ["abcdefghijklmnop",...] 37 B
+//   [{},{},...] [[],...] [0,...] ["",...] 31 B   [{"":{"":...}},...] nested members 26 B
+// So 4 million values take at most about 310 MB, and 128 MiB of decoded text as much again.
 // A large real rule, 100,000 sender groups of 10 addresses (12.8 MB), is 1.3 million values.
 inline constexpr size_t kMaxValues = 4'000'000;
 inline constexpr size_t kMaxTextBytes = 128u << 20;  // of strings and member names together

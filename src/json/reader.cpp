@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include "json/byte_scan.h"
@@ -28,16 +30,26 @@ bool nameLess(const Member& a, const Member& b) { return memberNameLess(a.name()
 bool isWrittenEscaped(char c) { return c == '<' || c == '>' || c == '&'; }
 
 // Puts the members in byte order of their names and keeps, of a repeated name, the value that
-// came last. Members usually arrive in order already, which one pass finds out.
-std::span<const Member> orderMembers(std::span<Member> members) {
+// came last. Members usually arrive in order already, which one pass finds out. Otherwise their
+// places are sorted by name and then by place, so that the last of a repeated name is known
+// without a stable sort, and the members are laid out anew through `scratch`.
+std::span<const Member> orderMembers(std::span<Member> members, std::vector<std::uint32_t>& order,
+                                     std::vector<Member>& scratch) {
     if (std::ranges::adjacent_find(members, std::not_fn(nameLess)) == members.end()) return members;
-    std::ranges::stable_sort(members, nameLess);
-    size_t kept = 0;
-    for (size_t n = 0; n < members.size(); ++n) {
-        const bool repeated = n + 1 < members.size() && members[n + 1].name() == members[n].name();
-        if (!repeated) members[kept++] = members[n];
+    order.resize(members.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+        const auto nameA = members[a].name(), nameB = members[b].name();
+        return memberNameLess(nameA, nameB) || (nameA == nameB && a < b);
+    });
+    scratch.clear();
+    for (size_t n = 0; n < order.size(); ++n) {
+        const bool repeated =
+            n + 1 < order.size() && members[order[n + 1]].name() == members[order[n]].name();
+        if (!repeated) scratch.push_back(members[order[n]]);
     }
-    return members.first(kept);
+    std::ranges::copy(scratch, members.begin());
+    return members.first(scratch.size());
 }
 
 // Reads with an explicit stack of open containers instead of recursion, so that no input can
@@ -237,7 +249,7 @@ class Reader {
     }
 
     Value closeObject(size_t first) {
-        const auto members = orderMembers(std::span(members_).subspan(first));
+        const auto members = orderMembers(std::span(members_).subspan(first), order_, scratch_);
         Value object = Value::objectOfSorted(arena_, members);
         members_.resize(first);
         return object;
@@ -250,6 +262,8 @@ class Reader {
     std::vector<OpenContainer> open_;
     std::vector<Value> elements_;
     std::vector<Member> members_;
+    std::vector<std::uint32_t> order_;  // for members that came out of order
+    std::vector<Member> scratch_;
     std::string decoded_;
     bool valueDone_ = false;
     Error error_;

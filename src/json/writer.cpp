@@ -11,6 +11,8 @@ namespace {
 
 using detail::appendNumber;
 
+constexpr int kScalarsPerStep = 64;
+
 void appendScalar(std::string& out, const Value& value) {
     switch (value.kind()) {
         case Kind::String:
@@ -94,6 +96,13 @@ bool WriteSteps::next(std::string& out) {
     }
     if (frames_.empty()) return false;
     next_ = advance(out, frames_);
+    // Most of a rule is lists of strings: a run of scalars is written in one step, up to a
+    // bound that keeps a step's text small.
+    for (int n = 0;
+         n < kScalarsPerStep && next_ != nullptr && !next_->isArray() && !next_->isObject(); ++n) {
+        appendScalar(out, *next_);
+        next_ = advance(out, frames_);
+    }
     return true;
 }
 
