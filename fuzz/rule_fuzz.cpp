@@ -33,6 +33,10 @@ struct Input {
     bool otherLayout = false;
     std::string address;
     std::string desc;
+    // The two as the saved rule shows them: written, invalid UTF-8 becomes U+FFFD. The edit
+    // compares the address as given with the rule's texts, and stores it as given.
+    std::string shownAddress;
+    std::string shownDesc;
     tarn::json::Document tree;  // the edit's
     json rule;                  // the tree before the edit
 };
@@ -61,6 +65,11 @@ bool takeText(const uint8_t*& data, size_t& size, std::string& out) {
     return true;
 }
 
+std::string shown(const std::string& text) {
+    return json::parse(tarn::json::write(tarn::json::Value::borrowedString(text)))
+        .get<std::string>();
+}
+
 bool decode(const uint8_t* data, size_t size, Input& in) {
     if (size < 1) return false;
     const uint8_t switches = data[0];
@@ -71,6 +80,8 @@ bool decode(const uint8_t* data, size_t size, Input& in) {
     ++data;
     --size;
     if (!takeText(data, size, in.address) || !takeText(data, size, in.desc)) return false;
+    in.shownAddress = shown(in.address);
+    in.shownDesc = shown(in.desc);
     if (!shallowEnough(data, size)) return false;
     // The tool's own reader, so the trees are those a fetch yields (invalid UTF-8 replaced,
     // integers kept exact).
@@ -145,7 +156,7 @@ void checkV3Add(const Input& in, const std::string& key, const json& before, con
         json expected = json::array();
         const json* was = findMember(old[i], key);
         if (was != nullptr && was->is_array()) expected = *was;
-        expected.push_back(in.address);
+        expected.push_back(in.shownAddress);
         const json* extended = findMember(now[i], key);
         require(extended != nullptr && *extended == expected);
     }
@@ -153,8 +164,8 @@ void checkV3Add(const Input& in, const std::string& key, const json& before, con
     if (now.size() == old.size() + 1) {
         require(changed == 0);
         json group = json::object();
-        group["d"] = in.descFlag ? in.desc : "Added by script";
-        group[key] = json::array({in.address});
+        group["d"] = in.descFlag ? in.shownDesc : "Added by script";
+        group[key] = json::array({in.shownAddress});
         require(now.back() == group);
     }
 }
@@ -239,7 +250,8 @@ void checkLegacy(const Input& in, const json& before, const json& after) {
         require(after == before);
         return;
     }
-    if (in.action == EditAction::Add) expected.push_back({{"type", type}, {"value", in.address}});
+    if (in.action == EditAction::Add)
+        expected.push_back({{"type", type}, {"value", in.shownAddress}});
     const json* stored = storedSenders(after);
     require(stored != nullptr && *stored == expected);
 }
