@@ -8,7 +8,7 @@ import threading
 
 import pytest
 
-from e2e_support import LOGINS
+from e2e_support import LOGINS, tool_is_sanitized
 
 ADD = ("--id", "1", "--action", "add", "--email", "new@spam.example")
 
@@ -36,6 +36,8 @@ def test_owner_only_configuration_is_used(sim, kdc, tmp_path, run_tool, certs, l
     assert len(sim.saved) == 1
 
 
+# A race of file names, not of memory: three hundred runs under the sanitizers add time, not cover.
+@pytest.mark.skipif(tool_is_sanitized(), reason="the race is the normal build's to show")
 def test_link_swapped_during_runs_never_lets_the_open_file_be_read(tmp_path, run_tool):
     """A link flipped between an owner-only file and a 0644 one while the tool runs: each run
     reads the file whose permissions it checked, so the 0644 file is refused, never read. The

@@ -8,7 +8,15 @@ import subprocess
 
 import pytest
 
-from e2e_support import check_run, closed_port, make_config, one_line, run_tool, tool_binary
+from e2e_support import (
+    check_run,
+    closed_port,
+    make_config,
+    one_line,
+    run_tool,
+    tool_binary,
+    tool_is_sanitized,
+)
 from gateway_api import EDIT_RULE, GET_AUTH_INFO, GET_RULE, GET_SESSION_INFO
 from kdc import AES256, PRINCIPAL, REALM, keytab_bytes, keytab_entry, keytab_keys
 from negotiate_server import KRB5_OID, SPNEGO_OID
@@ -211,6 +219,8 @@ def test_an_expired_ticket_granting_ticket_is_renewed_before_the_next_token(kerb
     assert ["TGS_REQ" in line for line in issued] == [False, True, False, True]
 
 
+# The run only waits out the library's time limits: under the sanitizers that is the same wait.
+@pytest.mark.skipif(tool_is_sanitized(), reason="a wait, not a memory path, to show")
 def test_a_kdc_that_never_answers_ends_within_the_librarys_time_limits(kerberos, sim, kdc):
     # UDP requests vanish and TCP is refused: the library's retries run out on their own, which
     # the fixture's time-out would show by a hang.

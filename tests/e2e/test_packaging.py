@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from e2e_support import PASSWORD, ROOT, USER, rule_binary, run_rule_tool, run_tool, tool_binary
+from e2e_support import PASSWORD, ROOT, USER, rule_binary, run_rule_tool, run_tool, tool_binary, tool_is_sanitized
 
 BUILD_DIR = Path(tool_binary()).resolve().parent
 COMMANDS = ["tarn-block", "tarn-rule"]
@@ -18,6 +18,10 @@ EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
 SUBCOMMANDS = ["show", "check", "apply", "restore"]
 UTF8 = {**os.environ, "LC_ALL": "C.UTF-8"}
+
+# Installing and packaging are about files and dependencies: the normal build shows them, and a
+# sanitizer build is never installed.
+pytestmark = pytest.mark.skipif(tool_is_sanitized(), reason="a sanitizer build is never installed")
 
 needs_build_dir = pytest.mark.skipif(
     not (BUILD_DIR / "CPackConfig.cmake").exists(), reason="the tool was not taken from a CMake build folder"
