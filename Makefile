@@ -45,9 +45,9 @@ build: deps
 		cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(BUILD_FLAGS) -DTARN_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Turning the unit tests and benchmarks on in a configured folder only adds their targets.
+# Turning the unit tests on in a configured folder only adds their targets.
 test-build: test-deps build
-	cmake -S . -B $(BUILD_DIR) -DTARN_TESTS=ON -DTARN_BENCH=ON >/dev/null
+	cmake -S . -B $(BUILD_DIR) -DTARN_TESTS=ON >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 unit: test-build
@@ -90,7 +90,10 @@ install: build
 package: build
 	cpack --config $(abspath $(BUILD_DIR))/CPackConfig.cmake -B $(abspath $(PACKAGE_DIR))
 
+# The benchmark programs are built here only, which keeps half a minute out of `make test`.
 bench: test-build
+	cmake -S . -B $(BUILD_DIR) -DTARN_BENCH=ON >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(PYTHON) bench/full_run.py --binary $(abspath $(BUILD_DIR))/tarn-block
 	$(PYTHON) bench/large_rule.py --binary $(abspath $(BUILD_DIR))/tarn-block
 	$(PYTHON) bench/apply_feed.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
