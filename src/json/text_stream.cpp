@@ -25,12 +25,10 @@ size_t scalarSize(const Value& value, std::string& scratch) {
     return scratch.size();
 }
 
-// The length of a container's brackets and commas; its frame lists what is left to count.
-struct Frame {
-    std::span<const Value> elements;
-    std::span<const Member> members;
-};
+// The writer's frame of an open container: here, what of it is left to count.
+using Frame = detail::WriteSteps::Frame;
 
+// The length of a container's brackets and commas.
 size_t punctuationSize(const Value& container) {
     return 2 + (container.empty() ? 0 : container.size() - 1);
 }
@@ -46,7 +44,7 @@ size_t writtenSize(const Value& root) {
     for (;;) {
         if (next->isArray() || next->isObject()) {
             size += punctuationSize(*next);
-            frames.push_back({next->elements(), next->members()});
+            frames.push_back({next->elements(), next->members(), next->isObject()});
         } else {
             size += scalarSize(*next, scratch);
         }

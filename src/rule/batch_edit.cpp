@@ -16,6 +16,18 @@ Result<bool> editLayout(const SenderBatch& batch, bool legacy, EditAction action
 
 }  // namespace
 
+bool settleAddOutcome(const SenderBatch& batch, size_t n, std::vector<bool>& listed) {
+    const auto& address = batch.feed[n];
+    const size_t first = *batch.lookup.find(address.kind, address.text);
+    if (listed[first]) {
+        batch.outcomes[n] = EditOutcome::AlreadyPresent;
+        return false;
+    }
+    listed[first] = true;
+    batch.outcomes[n] = EditOutcome::Added;
+    return true;
+}
+
 bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found) {
     bool deleted = false;
     for (size_t n = 0; n < batch.feed.size(); ++n) {

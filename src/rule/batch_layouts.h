@@ -22,6 +22,11 @@ struct SenderBatch {
     std::vector<EditOutcome>& outcomes;
 };
 
+// An add's outcome for feed position `n`: already present when the rule lists the address or
+// an earlier line of the feed added it, otherwise added, and listed from then on. Tells whether
+// this line adds it. `listed` is indexed by the first feed position of each address.
+bool settleAddOutcome(const SenderBatch& batch, size_t n, std::vector<bool>& listed);
+
 // A delete's outcomes, from the feed positions of the addresses the rule held: the first
 // occurrence of such an address deleted it, a repeat finds it gone. Tells whether any deleted.
 bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found);

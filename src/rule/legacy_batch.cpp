@@ -41,14 +41,8 @@ Result<bool> addToLegacy(const SenderBatch& batch) {
                 listed[*position] = true;
     std::vector<json::Value> added;
     for (size_t n = 0; n < batch.feed.size(); ++n) {
+        if (!settleAddOutcome(batch, n, listed)) continue;
         const auto& address = batch.feed[n];
-        const size_t first = *batch.lookup.find(address.kind, address.text);
-        if (listed[first]) {
-            batch.outcomes[n] = EditOutcome::AlreadyPresent;
-            continue;
-        }
-        listed[first] = true;
-        batch.outcomes[n] = EditOutcome::Added;
         added.push_back(newSenderEntry(batch.arena, legacyTypeOf(address.kind), address.text));
     }
     if (added.empty()) return false;

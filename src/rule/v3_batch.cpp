@@ -60,14 +60,8 @@ Result<bool> addToV3(const SenderBatch& batch, const std::string& desc, bool des
     created.reserve(kKinds.size());
     bool changed = false;
     for (size_t n = 0; n < batch.feed.size(); ++n) {
+        if (!settleAddOutcome(batch, n, listed)) continue;
         const auto& address = batch.feed[n];
-        const size_t first = *batch.lookup.find(address.kind, address.text);
-        if (listed[first]) {
-            batch.outcomes[n] = EditOutcome::AlreadyPresent;
-            continue;
-        }
-        listed[first] = true;
-        batch.outcomes[n] = EditOutcome::Added;
         changed = true;
         const auto& key = v3KeyOf(address.kind);
         auto*& group = target[kindIndex(address.kind)];
