@@ -27,8 +27,7 @@
 #include "json/json.h"
 #include "read_file.h"
 #include "rule/document.h"
-#include "rule/legacy_edit.h"
-#include "rule/v3_edit.h"
+#include "single_edit.h"
 
 extern char** environ;
 

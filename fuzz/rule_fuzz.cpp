@@ -16,8 +16,7 @@
 
 #include "json/json.h"
 #include "rule/document.h"
-#include "rule/legacy_edit.h"
-#include "rule/v3_edit.h"
+#include "single_edit.h"
 
 namespace {
 

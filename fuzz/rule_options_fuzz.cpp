@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((line.outcome == Outcome::Refused) == line.message.empty()) std::abort();
     if (line.outcome != Outcome::Run) return 0;
     if (line.subcommand == nullptr) std::abort();
-    tarn::rulecmd::checkRuleOptions(line.subcommand->subcommand, line.options);
+    (void)tarn::rulecmd::checkRuleOptions(line.subcommand->subcommand, line.options);
     const auto again = tarn::rulecmd::readCommandLine(rewritten(line));
     if (again.outcome != Outcome::Run || again.subcommand != line.subcommand ||
         !(again.options == line.options))

@@ -2,26 +2,22 @@
 
 #include <array>
 
+#include "tool/option_checks.h"
+
 namespace tarn::cli {
 namespace {
 
 constexpr std::array<OptionField<Options>, 8> kOptions{{
-    {{"config", OptionKind::Text, "Путь до файла конфигурации (права 600, обязателен)"},
-     &Options::config},
-    {{"id", OptionKind::Integer, "ID правила (обязателен)"}, nullptr, &Options::id},
+    {tool::kConfigOption, &Options::config},
+    {tool::kIdOption, nullptr, &Options::id},
     {{"email", OptionKind::Text, "Email для блокировки"}, &Options::email},
     {{"ip", OptionKind::Text, "IP-адрес для блокировки"}, &Options::ip},
-    {{"action", OptionKind::Text, "add - добавить, delete - удалить (обязателен)"},
-     &Options::action},
+    {tool::kActionOption, &Options::action},
     {{"desc", OptionKind::Text,
       "Описание (\"d\") массива, в который добавить адрес (только для v3, только при add)"},
      &Options::desc},
-    {{"cacert", OptionKind::Text, "Путь до CA/self-signed сертификата для проверки"},
-     &Options::cacert},
-    {{"insecure", OptionKind::Boolean, "Не проверять сертификат (только для отладки)"},
-     nullptr,
-     nullptr,
-     &Options::insecure},
+    {tool::kCacertOption, &Options::cacert},
+    {tool::kInsecureOption, nullptr, nullptr, &Options::insecure},
 }};
 
 }  // namespace

@@ -18,6 +18,11 @@ bool isPrintable(char32_t cp) {
     if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return false;
     if (cp == 0xad || cp == 0x2028 || cp == 0x2029 || cp == 0xfeff) return false;
     if (cp >= 0x200b && cp <= 0x200f) return false;
+    // Format characters: the bidirectional embeddings, overrides and isolates among them turn
+    // the direction of the text that follows.
+    if ((cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2060 && cp <= 0x2064) ||
+        (cp >= 0x2066 && cp <= 0x206f))
+        return false;
     if (cp >= 0xe000 && cp <= 0xf8ff) return false;
     return true;
 }

@@ -6,9 +6,13 @@
 
 namespace tarn {
 
-// An error is its message text; wrapping only ever adds a prefix in front.
+// An error is its message text; wrapping only ever adds a prefix in front. The text is kept as
+// the peers gave it: whoever shows it to a person escapes it then. `multiLine` marks a message
+// whose line feeds and tabs are meant (a quoted answer body, a list of lines), which the person
+// sees as such; in any other message they are shown escaped like every control character.
 struct Error {
     std::string message;
+    bool multiLine = false;
 };
 
 // A value or the error that stopped it. The type is [[nodiscard]], so every function that
@@ -27,7 +31,7 @@ inline std::unexpected<Error> makeError(std::string message) {
 }
 
 inline Error wrap(std::string_view prefix, const Error& inner) {
-    return Error{std::string(prefix) + inner.message};
+    return Error{std::string(prefix) + inner.message, inner.multiLine};
 }
 
 }  // namespace tarn

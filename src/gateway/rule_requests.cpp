@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "common/terminal_text.h"
+#include "common/body_excerpt.h"
 #include "gateway/tarn_client.h"
 #include "json/text_stream.h"
 
@@ -47,11 +47,12 @@ Result<json::Document> TarnClient::EditRule(int64_t id, const json::Value& rule)
 
     auto response = doRequest(std::move(*request));
     if (!response) return std::unexpected(response.error());
-    // The body goes to the user's terminal: escape sequences in it must stay inert, and a huge
-    // one must not flood the screen.
+    // The body may span lines, and the person reading it sees them as lines.
     if (response->status != 200)
-        return makeError("edit-rule: неожиданный статус " + std::to_string(response->status) +
-                         ": " + quotedBody(response->body));
+        return std::unexpected(Error{"edit-rule: неожиданный статус " +
+                                         std::to_string(response->status) + ": " +
+                                         bodyExcerpt(response->body),
+                                     true});
     return json::readObject(std::move(response->body));
 }
 

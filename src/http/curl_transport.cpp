@@ -12,7 +12,6 @@
 #include "common/blank_trim.h"
 #include "common/huge_pages.h"
 #include "common/size_text.h"
-#include "common/terminal_text.h"
 #include "common/wiping_allocator.h"
 #include "http/curl_option.h"
 #include "http/curl_tls.h"
@@ -350,9 +349,9 @@ Error transferError(CURLcode code, const Exchange& ex) {
     // of memory.
     if (code == CURLE_OUT_OF_MEMORY && !ex.bodyStarted)
         return Error{"строка заголовка ответа сервера длиннее " + sizeText(CURL_MAX_HTTP_HEADER)};
-    // libcurl's text can quote the gateway: a certificate's subject name, for one.
-    return Error{
-        terminalSafe(ex.errorBuffer[0] != '\0' ? ex.errorBuffer : curl_easy_strerror(code))};
+    // libcurl's text can quote the gateway (a certificate's subject name, for one); it is escaped
+    // where it is shown.
+    return Error{ex.errorBuffer[0] != '\0' ? ex.errorBuffer : curl_easy_strerror(code)};
 }
 
 // libcurl's global state is set up once per process, and its outcome kept for every handle.

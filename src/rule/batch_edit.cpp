@@ -2,7 +2,7 @@
 
 #include "rule/batch_layouts.h"
 #include "rule/document.h"
-#include "rule/legacy_edit.h"
+#include "rule/legacy_entries.h"
 
 namespace tarn::rule {
 

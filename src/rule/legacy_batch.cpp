@@ -6,7 +6,7 @@
 #include "rule/batch_layouts.h"
 #include "rule/document.h"
 #include "rule/filter.h"
-#include "rule/legacy_edit.h"
+#include "rule/legacy_entries.h"
 #include "rule/members.h"
 #include "rule/target_tables.h"
 

@@ -10,7 +10,7 @@
 #include "rule/filter.h"
 #include "rule/members.h"
 #include "rule/target_tables.h"
-#include "rule/v3_edit.h"
+#include "rule/v3_groups.h"
 
 namespace tarn::rule {
 

@@ -7,7 +7,7 @@
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
 #include "rulecmd/rule_lock.h"
-#include "rulecmd/session.h"
+#include "tool/gateway_session.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -19,46 +19,46 @@ void pauseBeforeRetry() {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds(random)));
 }
 
-void writeReport(std::ostream& out, const RuleOptions& options, const ApplyRequest& request,
+void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest& request,
                  const ApplyResult& result) {
     const ApplyReport report{
-        request.action, options.id,      result.layout,
+        request.action, run.target.id,   result.layout,
         request.feed,   result.outcomes, request.dryRun,
         result.saved,   result.attempts, result.saved ? &result.answer.root() : nullptr};
-    if (options.json) {
-        writeApplyJson(out, report);
+    if (run.json) {
+        writeApplyJson(process.data(), report);
     } else {
-        writeApplyReport(out, report);
+        writeApplyReport(process.results(), report);
     }
 }
 
 }  // namespace
 
-Result<int> runApply(const RuleOptions& options, Streams streams) {
+Result<int> runApply(const RuleRun& run, tool::Process& process) {
     // The whole feed is read and checked before anything reaches the gateway.
-    auto feed = readFeedInput(options.file);
+    auto feed = readFeedInput(run.file);
     if (!feed) return std::unexpected(feed.error());
     if (feed->addresses.empty()) {
-        streams.notices << kEmptyFeedNotice << '\n';
+        process.notices() << kEmptyFeedNotice << '\n';
         return kDone;
     }
-    auto gateway = GatewayRule::prepare(options);
-    if (!gateway) return std::unexpected(gateway.error());
+    auto session = tool::GatewaySession::prepare(run.target);
+    if (!session) return std::unexpected(session.error());
     // Held until the process ends. A dry run saves nothing, so it need not wait for anyone.
     const auto lock =
-        options.dryRun ? std::nullopt : lockRule((*gateway)->host(), options.id, streams.notices);
-    if (auto login = (*gateway)->logIn(); !login) return std::unexpected(login.error());
+        run.dryRun ? std::nullopt : lockRule((*session)->host(), run.target.id, process.notices());
+    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
 
     ApplyRequest request;
-    request.action = options.action == "add" ? rule::EditAction::Add : rule::EditAction::Delete;
-    request.desc = options.desc;
-    request.descFlag = !options.desc.empty();
+    request.action = run.action;
+    request.desc = run.desc;
+    request.descFlag = !run.desc.empty();
     request.feed = feed->addresses;
-    request.dryRun = options.dryRun;
-    auto result = applyFeed(**gateway, request, streams.notices, pauseBeforeRetry);
+    request.dryRun = run.dryRun;
+    auto result = applyFeed(**session, request, process.notices(), pauseBeforeRetry);
     if (!result) return std::unexpected(result.error());
-    writeReport(streams.out, options, request, *result);
-    if (auto written = finishOutput(streams.out, result->saved); !written)
+    writeReport(process, run, request, *result);
+    if (auto written = finishOutput(process, result->saved); !written)
         return std::unexpected(written.error());
     return kDone;
 }

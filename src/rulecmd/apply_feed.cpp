@@ -18,7 +18,7 @@ class Silent : public std::ostream {
 
 class Guard {
   public:
-    Guard(RuleStore& store, const ApplyRequest& request, ApplyResult& result)
+    Guard(tool::RuleStore& store, const ApplyRequest& request, ApplyResult& result)
         : store_(store), request_(request), result_(result) {}
 
     Status run(std::vector<Address> changed, const std::function<void()>& pause) {
@@ -79,7 +79,7 @@ class Guard {
         return Error{std::move(message)};
     }
 
-    RuleStore& store_;
+    tool::RuleStore& store_;
     const ApplyRequest& request_;
     ApplyResult& result_;
     std::vector<Address> changed_;
@@ -96,8 +96,8 @@ std::vector<Address> changedAddresses(std::span<const Address> feed,
     return changed;
 }
 
-Result<ApplyResult> applyFeed(RuleStore& store, const ApplyRequest& request, std::ostream& notices,
-                              const std::function<void()>& pause) {
+Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& request,
+                              std::ostream& notices, const std::function<void()>& pause) {
     ApplyResult result;
     auto fetched = store.fetchRule();
     if (!fetched) return std::unexpected(fetched.error());

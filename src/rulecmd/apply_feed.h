@@ -10,7 +10,7 @@
 #include "json/json.h"
 #include "rule/address.h"
 #include "rule/batch_edit.h"
-#include "rulecmd/rule_store.h"
+#include "tool/rule_store.h"
 
 namespace tarn::rulecmd {
 
@@ -45,7 +45,7 @@ std::vector<rule::Address> changedAddresses(std::span<const rule::Address> feed,
 // writer saved in between: after `pause`, the rule is fetched anew, the addresses that do not hold
 // are edited into it and it is saved again, up to kMaxSaves saves in all. A legacy warning goes to
 // `notices` once.
-Result<ApplyResult> applyFeed(RuleStore& store, const ApplyRequest& request, std::ostream& notices,
-                              const std::function<void()>& pause);
+Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& request,
+                              std::ostream& notices, const std::function<void()>& pause);
 
 }  // namespace tarn::rulecmd

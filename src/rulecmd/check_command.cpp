@@ -1,21 +1,19 @@
 #include "rule/listed.h"
 #include "rulecmd/check_report.h"
 #include "rulecmd/commands.h"
-#include "rulecmd/session.h"
+#include "tool/gateway_session.h"
 
 namespace tarn::rulecmd {
 
-Result<int> runCheck(const RuleOptions& options, Streams streams) {
-    const rule::Address address = options.email.empty()
-                                      ? rule::Address{rule::AddressKind::Ip, options.ip}
-                                      : rule::Address{rule::AddressKind::Email, options.email};
-    auto gateway = connect(options);
-    if (!gateway) return std::unexpected(gateway.error());
-    auto rule = (*gateway)->fetchRule();
+Result<int> runCheck(const RuleRun& run, tool::Process& process) {
+    auto session = tool::GatewaySession::prepare(run.target);
+    if (!session) return std::unexpected(session.error());
+    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+    auto rule = (*session)->fetchRule();
     if (!rule) return std::unexpected(rule.error());
-    const rule::Listing listing = rule::findListed(rule->root(), address);
-    writeCheckReport(streams.out, listing);
-    if (auto written = finishOutput(streams.out, false); !written)
+    const rule::Listing listing = rule::findListed(rule->root(), run.address);
+    writeCheckReport(process.results(), listing);
+    if (auto written = finishOutput(process, false); !written)
         return std::unexpected(written.error());
     return listing.listed() ? kDone : kNotListed;
 }

@@ -3,7 +3,9 @@
 #include <ostream>
 
 #include "common/result.h"
+#include "rulecmd/option_checks.h"
 #include "rulecmd/rule_options.h"
+#include "tool/process.h"
 
 namespace tarn::rulecmd {
 
@@ -11,23 +13,20 @@ namespace tarn::rulecmd {
 inline constexpr int kDone = 0;
 inline constexpr int kNotListed = 3;  // check: the address is not in the rule
 
-// Results go to `out`, notices to `notices`; a failure comes back as an error for the caller to
-// show, with the status it picks.
-struct Streams {
-    std::ostream& out;
-    std::ostream& notices;
-};
-
-Result<int> runShow(const RuleOptions& options, Streams streams);
-Result<int> runCheck(const RuleOptions& options, Streams streams);
-Result<int> runApply(const RuleOptions& options, Streams streams);
-Result<int> runRestore(const RuleOptions& options, Streams streams);
+// Each subcommand writes its results on the process's standard output (reports for people,
+// JSON forms for programs) and its notices on standard error; a failure comes back as an error
+// for the caller to show, with the status it picks.
+Result<int> runShow(const RuleRun& run, tool::Process& process);
+Result<int> runCheck(const RuleRun& run, tool::Process& process);
+Result<int> runApply(const RuleRun& run, tool::Process& process);
+Result<int> runRestore(const RuleRun& run, tool::Process& process);
 
 // Checks the options, then runs the subcommand.
-Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options, Streams streams);
+Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
+                          tool::Process& process);
 
 // After the results are written: a failed write is an error too, and one after a save says that
 // the rule was saved all the same.
-Status finishOutput(std::ostream& out, bool saved);
+Status finishOutput(tool::Process& process, bool saved);
 
 }  // namespace tarn::rulecmd

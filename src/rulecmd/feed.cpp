@@ -6,8 +6,7 @@
 #include <unordered_set>
 
 #include "common/quote.h"
-#include "common/utf8.h"
-#include "rule/ip_network.h"
+#include "tool/feed_address.h"
 
 namespace tarn::rulecmd {
 
@@ -30,38 +29,6 @@ std::string_view trimmed(std::string_view line) {
 size_t lineCount(std::string_view text) {
     const auto feeds = static_cast<size_t>(std::ranges::count(text, '\n'));
     return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
-// Characters that show as nothing or as a blank, which copying from a web page or a document
-// brings in unseen.
-bool isInvisible(char32_t c) {
-    return c == 0xa0 || c == 0xad || (c >= 0x200b && c <= 0x200f) || c == 0x2028 || c == 0x2029 ||
-           c == 0x2060 || c == 0xfeff;
-}
-
-// Why the text cannot be an address of any kind, or nothing when it may be one.
-std::optional<std::string> badCharacters(std::string_view text) {
-    for (size_t pos = 0; pos < text.size();) {
-        const auto rune = decodeUtf8(text, pos);
-        if (!rune.valid) return "не UTF-8";
-        if (rune.codepoint < 0x20 || (rune.codepoint >= 0x7f && rune.codepoint < 0xa0))
-            return "управляющий символ внутри адреса";
-        if (rune.codepoint == ' ') return "пробел внутри адреса";
-        if (isInvisible(rune.codepoint)) return "невидимый символ внутри адреса";
-        pos += rune.length;
-    }
-    return std::nullopt;
-}
-
-// The kind of the address, or why the line is none.
-Result<rule::AddressKind> classify(std::string_view text) {
-    if (auto bad = badCharacters(text)) return makeError(std::move(*bad));
-    if (text.find('@') != std::string_view::npos) return rule::AddressKind::Email;
-    if (rule::parseIpNetwork(text)) return rule::AddressKind::Ip;
-    const auto slash = text.find('/');
-    if (slash != std::string_view::npos && rule::parseIpNetwork(text.substr(0, slash)))
-        return makeError("неверная длина префикса");
-    return makeError("не адрес e-mail и не IP-адрес");
 }
 
 // The start of a long line, cut where a character begins.
@@ -89,7 +56,7 @@ class InvalidLines {
             "в списке адресов неверные строки (" + std::to_string(count_) + "):\n" + text_;
         if (count_ > kMaxNamedInvalidLines)
             message += "\nи ещё неверных строк: " + std::to_string(count_ - kMaxNamedInvalidLines);
-        return Error{std::move(message)};
+        return Error{std::move(message), true};
     }
 
   private:
@@ -125,7 +92,7 @@ Result<Feed> readFeed(std::string_view text) {
                         "строка длиннее " + std::to_string(kMaxFeedLineBytes) + " байт");
             continue;
         }
-        const auto kind = classify(line);
+        const auto kind = tool::feedAddressKind(line);
         if (!kind) {
             invalid.add(number + 1, line, kind.error().message);
             continue;

@@ -3,34 +3,46 @@
 namespace tarn::rulecmd {
 namespace {
 
-std::optional<std::string> checkOwnOptions(Subcommand subcommand, const RuleOptions& options) {
+Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRun& run) {
     switch (subcommand) {
         case Subcommand::Show:
             break;
-        case Subcommand::Check:
-            if (options.email.empty() == options.ip.empty())
-                return "нужно указать ровно один из --email / --ip";
+        case Subcommand::Check: {
+            auto address = tool::checkOneAddress(options.email, options.ip);
+            if (!address) return std::unexpected(address.error());
+            run.address = std::move(*address);
             break;
-        case Subcommand::Apply:
-            if (options.action != "add" && options.action != "delete")
-                return "--action должен быть add или delete";
+        }
+        case Subcommand::Apply: {
+            auto action = tool::checkAction(options.action);
+            if (!action) return std::unexpected(action.error());
+            run.action = *action;
             break;
+        }
         case Subcommand::Restore:
-            if (options.file.empty()) return "--file обязателен";
+            if (options.file.empty()) return makeError("--file обязателен");
             break;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> checkRuleOptions(Subcommand subcommand, const RuleOptions& options) {
-    if (options.config.empty()) return "--config обязателен";
-    if (options.id == 0) return "--id обязателен";
-    if (auto problem = checkOwnOptions(subcommand, options)) return problem;
-    if (!options.cacert.empty() && options.insecure)
-        return "--cacert и --insecure взаимоисключающие";
-    return std::nullopt;
+Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& options) {
+    RuleRun run{{options.config, options.id, options.cacert, options.insecure},
+                rule::EditAction::Add,
+                {},
+                options.desc,
+                options.file,
+                options.dryRun,
+                options.json};
+    if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
+        return std::unexpected(named.error());
+    if (auto own = checkOwnOptions(subcommand, options, run); !own)
+        return std::unexpected(own.error());
+    if (auto choice = tool::checkCertificateChoice(options.cacert, options.insecure); !choice)
+        return std::unexpected(choice.error());
+    return run;
 }
 
 }  // namespace tarn::rulecmd

@@ -1,15 +1,29 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "common/result.h"
+#include "rule/address.h"
+#include "rule/edit_action.h"
 #include "rulecmd/rule_options.h"
+#include "tool/option_checks.h"
 
 namespace tarn::rulecmd {
 
-// The message of the first check the options of the subcommand fail: --config and --id first,
-// then what the subcommand itself needs, then the exclusion of --cacert and --insecure. The
-// messages that tarn-block also has are its own, word for word.
-std::optional<std::string> checkRuleOptions(Subcommand subcommand, const RuleOptions& options);
+// A subcommand's options, typed, as the checks leave them.
+struct RuleRun {
+    tool::GatewayTarget target;
+    rule::EditAction action = rule::EditAction::Add;  // apply
+    rule::Address address;                            // check
+    std::string desc;                                 // apply
+    std::string file;                                 // apply: the feed; restore: the backup
+    bool dryRun = false;                              // apply, restore
+    bool json = false;                                // show, apply
+};
+
+// The options of the subcommand typed, or the message of the first check they fail: --config
+// and --id first, then what the subcommand itself needs, then the exclusion of --cacert and
+// --insecure. The messages that tarn-block also has are the same checks'.
+Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& options);
 
 }  // namespace tarn::rulecmd

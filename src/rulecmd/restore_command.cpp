@@ -4,7 +4,7 @@
 #include "rulecmd/difference_report.h"
 #include "rulecmd/input_files.h"
 #include "rulecmd/rule_lock.h"
-#include "rulecmd/session.h"
+#include "tool/gateway_session.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -25,29 +25,32 @@ Status checkBackupId(const json::Value& backup, int64_t id) {
 
 }  // namespace
 
-Result<int> runRestore(const RuleOptions& options, Streams streams) {
-    auto backup = readBackup(options.file);
+Result<int> runRestore(const RuleRun& run, tool::Process& process) {
+    auto backup = readBackup(run.file);
     if (!backup) return std::unexpected(backup.error());
-    if (auto sameRule = checkBackupId(backup->root(), options.id); !sameRule)
+    if (auto sameRule = checkBackupId(backup->root(), run.target.id); !sameRule)
         return std::unexpected(sameRule.error());
 
-    auto gateway = GatewayRule::prepare(options);
-    if (!gateway) return std::unexpected(gateway.error());
+    auto session = tool::GatewaySession::prepare(run.target);
+    if (!session) return std::unexpected(session.error());
     const auto lock =
-        options.dryRun ? std::nullopt : lockRule((*gateway)->host(), options.id, streams.notices);
-    if (auto login = (*gateway)->logIn(); !login) return std::unexpected(login.error());
-    auto current = (*gateway)->fetchRule();
+        run.dryRun ? std::nullopt : lockRule((*session)->host(), run.target.id, process.notices());
+    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+    auto current = (*session)->fetchRule();
     if (!current) return std::unexpected(current.error());
-    writeSenderDifference(streams.out, rule::senderDifference(current->root(), backup->root()));
-    if (options.dryRun) {
-        if (auto written = finishOutput(streams.out, false); !written)
+    writeSenderDifference(process.results(),
+                          rule::senderDifference(current->root(), backup->root()));
+    if (run.dryRun) {
+        if (auto written = finishOutput(process, false); !written)
             return std::unexpected(written.error());
         return kDone;
     }
-    auto answer = (*gateway)->saveRule(backup->root());
+    auto answer = (*session)->saveRule(backup->root());
     if (!answer) return std::unexpected(answer.error());
-    streams.out << json::write(answer->root()) << '\n';
-    if (auto written = finishOutput(streams.out, true); !written)
+    // The report for people ends with the answer for programs: the lines go out in order.
+    process.results().flush();
+    process.data() << json::write(answer->root()) << '\n';
+    if (auto written = finishOutput(process, true); !written)
         return std::unexpected(written.error());
     return kDone;
 }

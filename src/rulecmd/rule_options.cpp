@@ -2,24 +2,17 @@
 
 #include <array>
 
+#include "tool/option_checks.h"
+
 namespace tarn::rulecmd {
 namespace {
 
 using Field = OptionField<RuleOptions>;
 
-constexpr Field kConfig{
-    {"config", OptionKind::Text, "Путь до файла конфигурации (права 600, обязателен)"},
-    &RuleOptions::config};
-constexpr Field kId{
-    {"id", OptionKind::Integer, "ID правила (обязателен)"}, nullptr, &RuleOptions::id};
-constexpr Field kCacert{
-    {"cacert", OptionKind::Text, "Путь до CA/self-signed сертификата для проверки"},
-    &RuleOptions::cacert};
-constexpr Field kInsecure{
-    {"insecure", OptionKind::Boolean, "Не проверять сертификат (только для отладки)"},
-    nullptr,
-    nullptr,
-    &RuleOptions::insecure};
+constexpr Field kConfig{tool::kConfigOption, &RuleOptions::config};
+constexpr Field kId{tool::kIdOption, nullptr, &RuleOptions::id};
+constexpr Field kCacert{tool::kCacertOption, &RuleOptions::cacert};
+constexpr Field kInsecure{tool::kInsecureOption, nullptr, nullptr, &RuleOptions::insecure};
 
 constexpr std::array<Field, 5> kShow{{
     kConfig,
@@ -45,8 +38,7 @@ constexpr std::array<Field, 6> kCheck{{
 constexpr std::array<Field, 9> kApply{{
     kConfig,
     kId,
-    {{"action", OptionKind::Text, "add - добавить, delete - удалить (обязателен)"},
-     &RuleOptions::action},
+    {tool::kActionOption, &RuleOptions::action},
     {{"desc", OptionKind::Text,
       "Описание (\"d\") массива, в который добавить адреса (только для v3, только при add)"},
      &RuleOptions::desc},

@@ -1,26 +1,26 @@
 #include "rulecmd/commands.h"
-#include "rulecmd/option_checks.h"
 
 namespace tarn::rulecmd {
 
-Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options, Streams streams) {
-    if (auto problem = checkRuleOptions(subcommand, options)) return makeError(*problem);
+Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
+                          tool::Process& process) {
+    auto run = checkRuleOptions(subcommand, options);
+    if (!run) return std::unexpected(run.error());
     switch (subcommand) {
         case Subcommand::Show:
-            return runShow(options, streams);
+            return runShow(*run, process);
         case Subcommand::Check:
-            return runCheck(options, streams);
+            return runCheck(*run, process);
         case Subcommand::Apply:
-            return runApply(options, streams);
+            return runApply(*run, process);
         case Subcommand::Restore:
-            return runRestore(options, streams);
+            return runRestore(*run, process);
     }
     return makeError("неизвестная команда");
 }
 
-Status finishOutput(std::ostream& out, bool saved) {
-    out.flush();
-    if (out) return {};
+Status finishOutput(tool::Process& process, bool saved) {
+    if (process.flushResults()) return {};
     if (saved) return makeError("правило сохранено, но результат не удалось вывести");
     return makeError("результат не удалось вывести");
 }

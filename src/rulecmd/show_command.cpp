@@ -1,24 +1,25 @@
 #include "json/json.h"
 #include "rulecmd/commands.h"
 #include "rulecmd/rule_listing.h"
-#include "rulecmd/session.h"
+#include "tool/gateway_session.h"
 
 namespace tarn::rulecmd {
 
-Result<int> runShow(const RuleOptions& options, Streams streams) {
-    auto gateway = connect(options);
-    if (!gateway) return std::unexpected(gateway.error());
-    auto rule = (*gateway)->fetchRule();
+Result<int> runShow(const RuleRun& run, tool::Process& process) {
+    auto session = tool::GatewaySession::prepare(run.target);
+    if (!session) return std::unexpected(session.error());
+    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+    auto rule = (*session)->fetchRule();
     if (!rule) return std::unexpected(rule.error());
-    if (options.json) {
+    if (run.json) {
         std::string line;
         json::writeTo(line, rule->root());
         line += '\n';
-        streams.out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        process.data().write(line.data(), static_cast<std::streamsize>(line.size()));
     } else {
-        writeRuleListing(streams.out, options.id, rule->root());
+        writeRuleListing(process.results(), run.target.id, rule->root());
     }
-    if (auto written = finishOutput(streams.out, false); !written)
+    if (auto written = finishOutput(process, false); !written)
         return std::unexpected(written.error());
     return kDone;
 }

@@ -36,11 +36,11 @@ struct JobFixture : ::testing::Test {
     std::string madeForHost;
 
     Job job(EditAction action, const std::string& desc = "") const {
-        return Job{config, 12, action, {AddressKind::Email, "x@y"}, desc, "", false};
+        return Job{{config, 12, "", false}, action, {AddressKind::Email, "x@y"}, desc};
     }
 
     // A maker whose client answers from the script and reports what reached the wire.
-    tarn::cli::ClientMaker scripted(std::vector<Answer> answers) {
+    tarn::tool::ClientMaker scripted(std::vector<Answer> answers) {
         return
             [this, answers](const tarn::config::Settings& settings,
                             const tarn::http::TlsSettings&) -> Result<std::unique_ptr<TarnClient>> {
@@ -133,8 +133,8 @@ TEST_F(JobFixture, EachFailingStepPutsItsPrefixBeforeTheError) {
     for (const auto& c : cases) {
         sent.clear();
         Job failing = job(EditAction::Add);
-        failing.configPath = c.configPath;
-        failing.cacert = c.cacert;
+        failing.target.configPath = c.configPath;
+        failing.target.cacert = c.cacert;
         std::ostringstream warnings;
         const auto answer = tarn::cli::runJob(failing, warnings, scripted(c.answers));
         ASSERT_FALSE(answer) << c.what;

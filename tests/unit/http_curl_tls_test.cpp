@@ -4,6 +4,7 @@
 #include "http/tls_config.h"
 #include "loopback_server.h"
 #include "tls_test_files.h"
+#include "tool/shown.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ TEST_F(TlsTransportTest, VerifiesAsTheSettingsSay) {
     }
 }
 
-// The name check quotes the certificate's common name, which the gateway chose: control
-// characters in it must reach the terminal inert.
+// The name check quotes the certificate's common name, which the gateway chose: the message
+// carries it as it is, and control characters in it reach the terminal inert.
 TEST_F(TlsTransportTest, NameMismatchQuotesTheCertificateNameInert) {
     const auto named = tarn::test::makeSelfSignedByCommonName(dir, "named", "gw\x1b[2J\rname");
     LoopbackServer server({{httpAnswer(200, {}, "secret")}},
@@ -72,9 +73,11 @@ TEST_F(TlsTransportTest, NameMismatchQuotesTheCertificateNameInert) {
     CurlTransport transport(settings(named.certPath, false));
     auto answer = transport.roundTrip(get(server.url("/", "localhost")));
     ASSERT_FALSE(answer);
-    EXPECT_NE(answer.error().message.find("'gw\\x1b[2J\\x0dname'"), std::string::npos)
+    EXPECT_NE(answer.error().message.find("'gw\x1b[2J\rname'"), std::string::npos)
         << answer.error().message;
-    EXPECT_EQ(answer.error().message.find_first_of("\x1b\r"), std::string::npos);
+    const auto shown = tarn::tool::shown(answer.error().message);
+    EXPECT_NE(shown.find("'gw\\x1b[2J\\x0dname'"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find_first_of("\x1b\r"), std::string::npos);
 }
 
 // A trust store that OpenSSL refuses to build ends the connection with OpenSSL's side of the

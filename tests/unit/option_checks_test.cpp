@@ -91,8 +91,8 @@ TEST(CheckOptions, TheJobCarriesTheTypedValues) {
         EXPECT_EQ(job->action, c.action) << c.what;
         EXPECT_EQ(job->address, c.address) << c.what;
         EXPECT_EQ(job->descFlag(), c.descFlag) << c.what;
-        EXPECT_EQ(job->configPath, c.options.config) << c.what;
-        EXPECT_EQ(job->id, c.options.id) << c.what;
+        EXPECT_EQ(job->target.configPath, c.options.config) << c.what;
+        EXPECT_EQ(job->target.id, c.options.id) << c.what;
         EXPECT_EQ(job->desc, c.options.desc) << c.what;
     }
 }

@@ -7,7 +7,8 @@
 
 #include "json/json.h"
 #include "rule/batch_edit.h"
-#include "rule/legacy_edit.h"
+#include "rule/legacy_entries.h"
+#include "single_edit.h"
 #include "tree_text.h"
 
 namespace {

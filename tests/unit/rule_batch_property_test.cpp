@@ -13,9 +13,9 @@
 #include "random_rule.h"
 #include "rule/batch_edit.h"
 #include "rule/document.h"
-#include "rule/legacy_edit.h"
+#include "rule/legacy_entries.h"
 #include "rule/listed.h"
-#include "rule/v3_edit.h"
+#include "single_edit.h"
 #include "tree_text.h"
 
 namespace {

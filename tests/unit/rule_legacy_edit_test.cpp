@@ -4,7 +4,7 @@
 #include <streambuf>
 #include <string>
 
-#include "rule/legacy_edit.h"
+#include "single_edit.h"
 #include "tree_text.h"
 
 namespace {

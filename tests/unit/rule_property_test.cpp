@@ -17,8 +17,7 @@
 #include "json/json.h"
 #include "random_rule.h"
 #include "rule/document.h"
-#include "rule/legacy_edit.h"
-#include "rule/v3_edit.h"
+#include "single_edit.h"
 #include "tree_text.h"
 
 namespace {

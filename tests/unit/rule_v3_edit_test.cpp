@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rule/v3_edit.h"
+#include "single_edit.h"
 #include "tree_text.h"
 
 namespace {

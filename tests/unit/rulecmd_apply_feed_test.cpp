@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "json/json.h"
-#include "rule/legacy_edit.h"
+#include "rule/legacy_entries.h"
 #include "rulecmd/apply_feed.h"
+#include "single_edit.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string v3(const std::string& senders) {
 // The gateway as the run sees it: the rule it holds, the saves it took, and a rival writer that
 // may save its own version right after one of the run's saves. The rule is kept as text and
 // read anew by each fetch, as the gateway sends it.
-class MemoryStore : public tarn::rulecmd::RuleStore {
+class MemoryStore : public tarn::tool::RuleStore {
   public:
     explicit MemoryStore(const std::string& rule) : rule_(rule) {}
 

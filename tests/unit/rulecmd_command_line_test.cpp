@@ -184,8 +184,8 @@ TEST(RulecmdOptionChecks, FirstFailingCheckInOrder) {
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(tarn::rulecmd::checkRuleOptions(cases[n].subcommand, cases[n].options),
-                  cases[n].message);
+        const auto run = tarn::rulecmd::checkRuleOptions(cases[n].subcommand, cases[n].options);
+        EXPECT_EQ(run ? std::nullopt : std::optional(run.error().message), cases[n].message);
     }
 }
 

@@ -1,43 +1,15 @@
-#include "rule/v3_edit.h"
+#include "single_edit.h"
 
 #include <algorithm>
 
 #include "rule/document.h"
 #include "rule/filter.h"
+#include "rule/legacy_entries.h"
 #include "rule/members.h"
 #include "rule/target_tables.h"
+#include "rule/v3_groups.h"
 
 namespace tarn::rule {
-
-namespace {
-
-constexpr std::string_view kDescription = "d";
-constexpr std::string_view kDefaultDescription = "Added by script";
-
-}  // namespace
-
-json::Value* chooseSenderGroup(json::Value* senders, const std::string& key,
-                               const std::string& desc, bool descFlag) {
-    if (senders == nullptr) return nullptr;
-    for (auto& group : senders->elements()) {
-        if (!hasMember(group, key)) continue;
-        if (descFlag && memberAsString(group, kDescription) != desc) continue;
-        return &group;
-    }
-    return nullptr;
-}
-
-json::Value newSenderGroup(json::Arena& arena, const std::string& key, const std::string& address,
-                           const std::string& desc, bool descFlag) {
-    auto group = json::Value::object();
-    group.set(arena, kDescription,
-              descFlag ? json::Value::string(arena, desc)
-                       : json::Value::borrowedString(kDefaultDescription));
-    auto addresses = json::Value::array();
-    addresses.append(arena, json::Value::string(arena, address));
-    group.set(arena, key, addresses);
-    return group;
-}
 
 namespace {
 
@@ -109,6 +81,47 @@ Status modifyRuleV3(json::Value& rule, json::Arena& arena, AddressKind kind,
     if (action == EditAction::Add)
         return addAddress(rule, arena, *senders, v3KeyOf(kind), address, desc, descFlag);
     return deleteAddress(rule, arena, *senders, kind, address);
+}
+
+namespace {
+
+constexpr std::string_view kType = "type";
+constexpr std::string_view kValue = "value";
+
+// The address is tested first: it tells most entries apart, so their type is not looked up.
+bool isEntry(const json::Value& element, const std::string& type, const std::string& address) {
+    return memberAsString(element, kValue) == address && memberAsString(element, kType) == type;
+}
+
+Status addEntry(json::Value& rule, json::Arena& arena, json::Value* senders,
+                const std::string& type, const std::string& address) {
+    if (senders != nullptr && std::ranges::any_of(senders->elements(), [&](const auto& e) {
+            return isEntry(e, type, address);
+        }))
+        return {};
+    auto list = senders != nullptr ? *senders : json::Value::array();
+    list.append(arena, newSenderEntry(arena, type, address));
+    return setSenderArray(rule, arena, list);
+}
+
+Status deleteEntry(json::Value& rule, json::Arena& arena, json::Value* senders,
+                   const std::string& type, const std::string& address) {
+    auto kept = keptSenders(
+        senders, [&](const json::Value& element) { return !isEntry(element, type, address); });
+    return setSenderArray(rule, arena, kept);
+}
+
+}  // namespace
+
+Status modifyRuleLegacy(json::Value& rule, json::Arena& arena, AddressKind kind,
+                        const std::string& address, EditAction action, const std::string& /*desc*/,
+                        bool descFlag, std::ostream& warnings) {
+    if (descFlag) printLegacyDescriptionWarning(warnings);
+    const auto senders = getSenderArray(rule, arena);
+    if (!senders) return std::unexpected(senders.error());
+    const auto& type = legacyTypeOf(kind);
+    if (action == EditAction::Add) return addEntry(rule, arena, *senders, type, address);
+    return deleteEntry(rule, arena, *senders, type, address);
 }
 
 }  // namespace tarn::rule

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "cli/process_guard.h"
+#include "tool/process_guard.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(ProcessGuard, LeavesNoCoreDumpAndNoKeyLog) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool guarded = tarn::cli::guardProcess().has_value();
+        const bool guarded = tarn::tool::guardProcess().has_value();
         ::_exit(guarded ? guardedState() : 8);
     }
     ::unsetenv("SSLKEYLOGFILE");

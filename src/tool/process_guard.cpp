@@ -1,4 +1,4 @@
-#include "cli/process_guard.h"
+#include "tool/process_guard.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 
 #include "common/os_error.h"
 
-namespace tarn::cli {
+namespace tarn::tool {
 namespace {
 
 Status failed(const std::string& what) {
@@ -26,4 +26,4 @@ Status guardProcess() {
     return {};
 }
 
-}  // namespace tarn::cli
+}  // namespace tarn::tool

@@ -8,10 +8,17 @@
 #include "rule/address.h"
 #include "rule/edit_action.h"
 
+// The edits of one address at a time, written straight from the rules of each layout. The tool
+// edits through the batch edit alone; these are the model that the tests and harnesses hold the
+// batch edit to.
 namespace tarn::rule {
 
-// Shown when a description is given for a legacy rule, whose senders have no groups.
-extern const char* const kLegacyDescriptionWarning;
+// Adds the address to, or deletes it from, the sender groups of a v3 rule, in place; the kind
+// decides the group member that lists it. The description names the group to add to when
+// descFlag is on. `arena` is that of the rule's document.
+Status modifyRuleV3(json::Value& rule, json::Arena& arena, AddressKind kind,
+                    const std::string& address, EditAction action, const std::string& desc,
+                    bool descFlag);
 
 // Adds or deletes the sender entry {"type": <type of the kind>, "value": address} of a legacy
 // rule, in place. Takes the same arguments as modifyRuleV3; the description text is never used,
@@ -19,11 +26,5 @@ extern const char* const kLegacyDescriptionWarning;
 Status modifyRuleLegacy(json::Value& rule, json::Arena& arena, AddressKind kind,
                         const std::string& address, EditAction action, const std::string& desc,
                         bool descFlag, std::ostream& warnings);
-
-// Writes the warning line to `out`; a stream that fails or throws is left in its former state.
-void printLegacyDescriptionWarning(std::ostream& out);
-
-// The entry an add appends: {"type": type, "value": address}.
-json::Value newSenderEntry(json::Arena& arena, const std::string& type, const std::string& address);
 
 }  // namespace tarn::rule

@@ -2,7 +2,7 @@
 
 #include "common/result.h"
 
-namespace tarn::cli {
+namespace tarn::tool {
 
 // Keeps the run's secrets inside the process, before any of them is read:
 // - the process is not dumpable, so the kernel writes no core dump of it (also through a
@@ -15,4 +15,4 @@ namespace tarn::cli {
 // calls only fail where a sandbox forbids them, where the promise cannot be kept.
 Status guardProcess();
 
-}  // namespace tarn::cli
+}  // namespace tarn::tool

@@ -3,7 +3,7 @@
 #include "common/result.h"
 #include "json/json.h"
 
-namespace tarn::rulecmd {
+namespace tarn::tool {
 
 // Where one rule is kept: the gateway in a run, a rule in memory in the tests. The errors carry
 // the prefix of their step, ready to be shown.
@@ -18,4 +18,4 @@ class RuleStore {
     virtual Result<json::Document> saveRule(const json::Value& rule) = 0;
 };
 
-}  // namespace tarn::rulecmd
+}  // namespace tarn::tool

@@ -1,0 +1,26 @@
+#include "rulecmd/driver.h"
+
+#include <iostream>
+
+#include "rulecmd/command_line.h"
+#include "rulecmd/commands.h"
+
+namespace tarn::rulecmd {
+
+int runTarnRule(tool::Process& process) {
+    using Outcome = CommandLine::Outcome;
+    const auto line = readCommandLine(process.args());
+    switch (line.outcome) {
+        case Outcome::Help:
+            return process.showUsage(usageText(line.subcommand), process.data());
+        case Outcome::Refused:
+            return process.refuse(line.message, usageText(line.subcommand));
+        case Outcome::Run:
+            break;
+    }
+    auto status = runSubcommand(line.subcommand->subcommand, line.options, process);
+    if (!status) return process.fail(status.error());
+    return *status;
+}
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,56 @@
+#include "tool/gateway_session.h"
+
+#include "config/config.h"
+#include "gateway/rule_body.h"
+#include "tool/save_answer.h"
+
+namespace tarn::tool {
+namespace {
+
+template <class T>
+Result<T> prefixed(std::string_view step, Result<T> result) {
+    if (!result) return std::unexpected(wrap(step, result.error()));
+    return result;
+}
+
+}  // namespace
+
+GatewaySession::GatewaySession(int64_t id, config::Settings settings)
+    : id_(id), settings_(std::move(settings)) {}
+
+GatewaySession::~GatewaySession() = default;
+
+Result<std::unique_ptr<GatewaySession>> GatewaySession::prepare(const GatewayTarget& target,
+                                                                const ClientMaker& makeClient) {
+    auto settings = prefixed("конфиг: ", config::loadConfig(target.configPath));
+    if (!settings) return std::unexpected(settings.error());
+    auto tls = prefixed("tls: ", http::buildTLSConfig(target.cacert, target.insecure));
+    if (!tls) return std::unexpected(tls.error());
+    std::unique_ptr<GatewaySession> session(new GatewaySession(target.id, std::move(*settings)));
+    auto client = prefixed("клиент: ", makeClient(session->settings_, *tls));
+    if (!client) return std::unexpected(client.error());
+    session->client_ = std::move(*client);
+    return session;
+}
+
+Status GatewaySession::logIn() { return prefixed("логин: ", client_->Login()); }
+
+Result<json::Document> GatewaySession::fetchRule() {
+    auto answer = prefixed("get-rule: ", client_->GetRule(id_));
+    if (!answer) return answer;
+    return gateway::takeRule(std::move(*answer));
+}
+
+Result<json::Document> GatewaySession::postRule(const json::Value& rule) {
+    return prefixed("edit-rule: ", client_->EditRule(id_, rule));
+}
+
+Result<json::Document> GatewaySession::saveRule(const json::Value& rule) {
+    auto answer = postRule(rule);
+    if (!answer) return answer;
+    if (auto saved = refusedSave(answer->root()); !saved)
+        return std::unexpected(wrap("edit-rule: ", saved.error()));
+    return answer;
+}
+
+}  // namespace tarn::tool
