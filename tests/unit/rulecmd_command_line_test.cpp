@@ -189,4 +189,21 @@ TEST(RulecmdOptionChecks, FirstFailingCheckInOrder) {
     }
 }
 
+TEST(RuleOptionChecks, LeaveTheActionAndTheAddressTyped) {
+    using tarn::rule::AddressKind, tarn::rule::EditAction, tarn::rulecmd::Subcommand;
+    RuleOptions options;
+    options.config = "c.ini";
+    options.id = -4;
+    options.action = "delete";
+    options.ip = " 10.0.0.1";
+    const auto apply = tarn::rulecmd::checkRuleOptions(Subcommand::Apply, options);
+    ASSERT_TRUE(apply) << apply.error().message;
+    EXPECT_EQ(apply->action, EditAction::Delete);
+    EXPECT_EQ(apply->target.configPath, "c.ini");
+    EXPECT_EQ(apply->target.id, -4);
+    const auto check = tarn::rulecmd::checkRuleOptions(Subcommand::Check, options);
+    ASSERT_TRUE(check) << check.error().message;
+    EXPECT_EQ(check->address, (tarn::rule::Address{AddressKind::Ip, " 10.0.0.1"}));
+}
+
 }  // namespace

@@ -72,11 +72,14 @@ TEST(RulecmdFeed, EveryInvalidLineIsNamedWithItsNumber) {
         "c1\xc2\x85@x\n"
         "nb\xc2\xa0sp@x\n"
         "fe80::1%eth0\n"
-        "5.6.7.8\n";
+        "5.6.7.8\n"
+        "evil\xe2\x80\xaegro.elpmaxe@x\n"
+        "10.0.0.\xe2\x81\xa6"
+        "1\n";
     const auto feed = tarn::rulecmd::readFeed(text);
     ASSERT_FALSE(feed);
     EXPECT_EQ(feed.error().message,
-              "в списке адресов неверные строки (9):\n"
+              "в списке адресов неверные строки (11):\n"
               "строка 2: не адрес e-mail и не IP-адрес: \"spam.example.com\"\n"
               "строка 3: неверная длина префикса: \"10.0.0.0/33\"\n"
               "строка 4: не адрес e-mail и не IP-адрес: \"1.2.3.04\"\n"
@@ -85,7 +88,11 @@ TEST(RulecmdFeed, EveryInvalidLineIsNamedWithItsNumber) {
               "строка 7: не UTF-8: \"\\xff@x\"\n"
               "строка 8: управляющий символ внутри адреса: \"c1\\u0085@x\"\n"
               "строка 9: невидимый символ внутри адреса: \"nb\xc2\xa0sp@x\"\n"
-              "строка 10: не адрес e-mail и не IP-адрес: \"fe80::1%eth0\"");
+              "строка 10: не адрес e-mail и не IP-адрес: \"fe80::1%eth0\"\n"
+              "строка 12: символ смены направления текста внутри адреса: "
+              "\"evil\\u202egro.elpmaxe@x\"\n"
+              "строка 13: символ смены направления текста внутри адреса: \"10.0.0.\\u20661\"");
+    EXPECT_TRUE(feed.error().multiLine);
 }
 
 TEST(RulecmdFeed, LongLineIsInvalidAndShownCut) {
