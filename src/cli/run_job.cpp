@@ -18,9 +18,8 @@ Status editRule(json::Document& rule, const Job& job, std::ostream& warnings) {
 
 Result<json::Document> runJob(const Job& job, std::ostream& warnings,
                               const tool::ClientMaker& makeClient) {
-    auto session = tool::GatewaySession::prepare(job.target, makeClient);
+    auto session = tool::GatewaySession::open(job.target, makeClient);
     if (!session) return std::unexpected(session.error());
-    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
     auto rule = (*session)->fetchRule();
     if (!rule) return std::unexpected(rule.error());
     if (auto edited = editRule(*rule, job, warnings); !edited)

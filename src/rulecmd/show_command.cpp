@@ -6,9 +6,8 @@
 namespace tarn::rulecmd {
 
 Result<int> runShow(const RuleRun& run, tool::Process& process) {
-    auto session = tool::GatewaySession::prepare(run.target);
+    auto session = tool::GatewaySession::open(run.target);
     if (!session) return std::unexpected(session.error());
-    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
     auto rule = (*session)->fetchRule();
     if (!rule) return std::unexpected(rule.error());
     if (run.json) {

@@ -33,6 +33,14 @@ Result<std::unique_ptr<GatewaySession>> GatewaySession::prepare(const GatewayTar
     return session;
 }
 
+Result<std::unique_ptr<GatewaySession>> GatewaySession::open(const GatewayTarget& target,
+                                                             const ClientMaker& makeClient) {
+    auto session = prepare(target, makeClient);
+    if (!session) return session;
+    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+    return session;
+}
+
 Status GatewaySession::logIn() { return prefixed("логин: ", client_->Login()); }
 
 Result<json::Document> GatewaySession::fetchRule() {

@@ -27,6 +27,10 @@ class GatewaySession : public RuleStore {
     static Result<std::unique_ptr<GatewaySession>> prepare(
         const GatewayTarget& target, const ClientMaker& makeClient = gateway::NewTarnClient);
 
+    // Prepares the session and logs in, for a run that need not wait for a lock between the two.
+    static Result<std::unique_ptr<GatewaySession>> open(
+        const GatewayTarget& target, const ClientMaker& makeClient = gateway::NewTarnClient);
+
     ~GatewaySession() override;
 
     // The gateway's host as configured, which names the rule's lock together with its id.
