@@ -54,7 +54,10 @@ Result<Settings> loadConfig(const std::string& path) {
     if (!type) return makeError("неизвестный auth_type: " + authType);
     const auto section = ini->find(authType);
     if (section == ini->end()) return makeError("в конфиге отсутствует секция [" + authType + "]");
-    return Settings{std::move(host), loginOf(*type, section->second)};
+    Settings settings{std::move(host), loginOf(*type, section->second), {}};
+    if (const auto rules = ini->find("tarn-rule"); rules != ini->end())
+        settings.lockDir = valueOf(rules->second, "lock_dir");
+    return settings;
 }
 
 }  // namespace tarn::config

@@ -34,6 +34,9 @@ using LoginSettings = std::variant<LocalAccount, NtlmAccount, KeytabLogin>;
 struct Settings {
     std::string host;  // as configured: a name or address, optionally with ":" and a port
     LoginSettings login;
+    // Section [tarn-rule], key lock_dir: the folder of the rules' lock files that a group of
+    // administrators shares; empty when not set.
+    std::string lockDir;
 };
 
 }  // namespace tarn::config

@@ -45,8 +45,10 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     auto session = tool::GatewaySession::prepare(run.target);
     if (!session) return std::unexpected(session.error());
     // Held until the process ends. A dry run saves nothing, so it need not wait for anyone.
-    const auto lock =
-        run.dryRun ? std::nullopt : lockRule((*session)->host(), run.target.id, process.notices());
+    auto lock = run.dryRun ? Result<std::optional<FileDescriptor>>()
+                           : lockRule((*session)->lockDir(), (*session)->host(), run.target.id,
+                                      process.notices());
+    if (!lock) return std::unexpected(lock.error());
     if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
 
     ApplyRequest request;

@@ -6,7 +6,7 @@ namespace tarn::rulecmd {
 namespace {
 
 // Wide enough for the longest subcommand name and two blanks.
-constexpr size_t kNameColumn = 9;
+constexpr size_t kNameColumn = 11;
 
 CommandLine help(const SubcommandInfo* subcommand) {
     return {CommandLine::Outcome::Help, subcommand, {}, {}};

@@ -20,6 +20,7 @@ Result<int> runShow(const RuleRun& run, tool::Process& process);
 Result<int> runCheck(const RuleRun& run, tool::Process& process);
 Result<int> runApply(const RuleRun& run, tool::Process& process);
 Result<int> runRestore(const RuleRun& run, tool::Process& process);
+Result<int> runLockPath(const RuleRun& run, tool::Process& process);
 
 // Checks the options, then runs the subcommand.
 Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,

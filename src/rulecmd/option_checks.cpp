@@ -6,6 +6,7 @@ namespace {
 Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRun& run) {
     switch (subcommand) {
         case Subcommand::Show:
+        case Subcommand::LockPath:
             break;
         case Subcommand::Check: {
             auto address = tool::checkOneAddress(options.email, options.ip);

@@ -33,8 +33,10 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
 
     auto session = tool::GatewaySession::prepare(run.target);
     if (!session) return std::unexpected(session.error());
-    const auto lock =
-        run.dryRun ? std::nullopt : lockRule((*session)->host(), run.target.id, process.notices());
+    auto lock = run.dryRun ? Result<std::optional<FileDescriptor>>()
+                           : lockRule((*session)->lockDir(), (*session)->host(), run.target.id,
+                                      process.notices());
+    if (!lock) return std::unexpected(lock.error());
     if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
     auto current = (*session)->fetchRule();
     if (!current) return std::unexpected(current.error());

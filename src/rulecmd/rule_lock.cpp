@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,55 @@ Status checkPrivateFolder(int folder, const std::string& path, uid_t user) {
     return {};
 }
 
+Status checkSharedFolder(int folder, const std::string& path, uid_t user) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0) return makeError(osErrorText("stat", path, errno));
+    if (!S_ISDIR(status.st_mode)) return makeError(path + " не папка");
+    if (status.st_uid != 0 && status.st_uid != user)
+        return makeError("папка " + path + " принадлежит другому пользователю (uid " +
+                         std::to_string(status.st_uid) + ")");
+    if ((status.st_mode & S_IWOTH) != 0)
+        return makeError("папка " + path + " открыта на запись всем (права " +
+                         octalMode(status.st_mode) + ")");
+    return {};
+}
+
+Result<FileDescriptor> openSharedLockFolder(const std::string& path, uid_t user) {
+    if (!path.starts_with('/')) return makeError("lock_dir должен быть абсолютным путём: " + path);
+    FileDescriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return makeError(osErrorText("open", "/", errno));
+    std::string reached;
+    for (size_t start = 1; start < path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        reached += "/" + part;
+        FileDescriptor next(
+            ::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) {
+            const int openError = errno;
+            struct stat link {};
+            if (::fstatat(folder.get(), part.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(link.st_mode))
+                return makeError("в пути lock_dir есть ссылка: " + reached);
+            return makeError(osErrorText("open", reached, openError));
+        }
+        folder = std::move(next);
+    }
+    if (auto checked = checkSharedFolder(folder.get(), path, user); !checked)
+        return std::unexpected(checked.error());
+    return folder;
+}
+
+std::string lockFolderPath(const std::string& lockDir, uid_t user) {
+    if (!lockDir.empty()) return lockDir;
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir != nullptr && *runtimeDir != '\0' && openPrivateFolder(runtimeDir, user))
+        return runtimeDir;
+    return "/tmp/tarn-rule-" + std::to_string(user);
+}
+
 Result<FileDescriptor> openLockFolder(const char* runtimeDir, const std::string& tmpRoot,
                                       uid_t user) {
     if (runtimeDir != nullptr && *runtimeDir != '\0') {
@@ -77,8 +127,10 @@ std::string lockFileName(std::string_view host, int64_t id) {
 
 Result<FileDescriptor> holdLock(int folder, const std::string& name,
                                 const std::function<void()>& waiting) {
+    // Read access is all flock needs, so another member of the folder's group can take the lock
+    // on a file that the first run made.
     FileDescriptor file(
-        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        ::openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
     if (file.get() < 0) return makeError(osErrorText("open", name, errno));
     if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return file;
     if (errno != EWOULDBLOCK) return makeError(osErrorText("flock", name, errno));
@@ -89,22 +141,23 @@ Result<FileDescriptor> holdLock(int folder, const std::string& name,
     return file;
 }
 
-std::optional<FileDescriptor> lockRule(std::string_view host, int64_t id, std::ostream& notices) {
-    auto folder = openLockFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", ::geteuid());
-    if (!folder) {
-        notices << "блокировка правила не используется: " << folder.error().message << '\n';
-        return std::nullopt;
-    }
-    const std::string name = lockFileName(host, id);
-    auto lock = holdLock(folder->get(), name, [&] {
-        notices << "правило " << id << " сейчас меняет другой запуск tarn-rule, ждём его\n";
-        notices.flush();
-    });
-    if (!lock) {
-        notices << "блокировка правила не используется: " << lock.error().message << '\n';
-        return std::nullopt;
-    }
-    return std::move(*lock);
+Result<std::optional<FileDescriptor>> lockRule(const std::string& lockDir, std::string_view host,
+                                               int64_t id, std::ostream& notices) {
+    const bool shared = !lockDir.empty();
+    auto folder = shared ? openSharedLockFolder(lockDir, ::geteuid())
+                         : openLockFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", ::geteuid());
+    auto lock = folder ? holdLock(folder->get(), lockFileName(host, id),
+                                  [&] {
+                                      notices
+                                          << "правило " << id
+                                          << " сейчас меняет другой запуск tarn-rule, ждём его\n";
+                                      notices.flush();
+                                  })
+                       : Result<FileDescriptor>(std::unexpected(folder.error()));
+    if (lock) return std::optional(std::move(*lock));
+    if (shared) return std::unexpected(wrap("блокировка правила: ", lock.error()));
+    notices << "блокировка правила не используется: " << lock.error().message << '\n';
+    return std::optional<FileDescriptor>();
 }
 
 }  // namespace tarn::rulecmd

@@ -70,7 +70,9 @@ constexpr std::array<Field, 6> kRestore{{
     kInsecure,
 }};
 
-constexpr std::array<SubcommandInfo, 4> kSubcommands{{
+constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
+
+constexpr std::array<SubcommandInfo, 5> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
      "tarn-rule show --config ФАЙЛ --id N [--json]",
      "Показывает правило: группы отправителей и их адреса, а с --json само правило одной "
@@ -92,6 +94,11 @@ constexpr std::array<SubcommandInfo, 4> kSubcommands{{
      "Показывает, что изменится в списке отправителей, и сохраняет правило из резервной копии "
      "show --json.",
      kRestore},
+    {Subcommand::LockPath, "lock-path", "путь файла блокировки правила (для flock)",
+     "tarn-rule lock-path --config ФАЙЛ --id N",
+     "Выводит путь файла, которым apply, restore и flock вокруг tarn-block очерёдно меняют "
+     "правило на этой машине.",
+     kLockPath},
 }};
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace tarn::rulecmd {
 
-enum class Subcommand { Show, Check, Apply, Restore };
+enum class Subcommand { Show, Check, Apply, Restore, LockPath };
 
 // The options of every subcommand; each subcommand reads only those of its own table.
 struct RuleOptions {

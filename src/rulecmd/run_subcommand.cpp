@@ -15,6 +15,8 @@ Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
             return runApply(*run, process);
         case Subcommand::Restore:
             return runRestore(*run, process);
+        case Subcommand::LockPath:
+            return runLockPath(*run, process);
     }
     return makeError("неизвестная команда");
 }

@@ -15,6 +15,10 @@ Result<T> prefixed(std::string_view step, Result<T> result) {
 
 }  // namespace
 
+Result<config::Settings> loadSettings(const std::string& configPath) {
+    return prefixed("конфиг: ", config::loadConfig(configPath));
+}
+
 GatewaySession::GatewaySession(int64_t id, config::Settings settings)
     : id_(id), settings_(std::move(settings)) {}
 
@@ -22,7 +26,7 @@ GatewaySession::~GatewaySession() = default;
 
 Result<std::unique_ptr<GatewaySession>> GatewaySession::prepare(const GatewayTarget& target,
                                                                 const ClientMaker& makeClient) {
-    auto settings = prefixed("конфиг: ", config::loadConfig(target.configPath));
+    auto settings = loadSettings(target.configPath);
     if (!settings) return std::unexpected(settings.error());
     auto tls = prefixed("tls: ", http::buildTLSConfig(target.cacert, target.insecure));
     if (!tls) return std::unexpected(tls.error());

@@ -18,6 +18,9 @@ namespace tarn::tool {
 using ClientMaker = std::function<Result<std::unique_ptr<gateway::TarnClient>>(
     const config::Settings& settings, const http::TlsSettings& tls)>;
 
+// The configuration alone, for a command that needs its settings but no gateway ("конфиг: ").
+Result<config::Settings> loadSettings(const std::string& configPath);
+
 // One rule at the gateway, for one run of any command. Every call into the configuration, the
 // TLS settings and the gateway client is made here, and each failure comes back behind the
 // prefix of its step: "конфиг: ", "tls: ", "клиент: ", "логин: ", "get-rule: ", "edit-rule: ".
@@ -35,6 +38,8 @@ class GatewaySession : public RuleStore {
 
     // The gateway's host as configured, which names the rule's lock together with its id.
     const std::string& host() const { return settings_.host; }
+    // The lock folder that the configuration names for a group of administrators; empty if none.
+    const std::string& lockDir() const { return settings_.lockDir; }
 
     // Opens the session and logs in.
     Status logIn();

@@ -62,7 +62,7 @@ struct TarnClientFixture : ::testing::Test {
                 if (host == "gw.example") return "GW.Example.NET.";
                 return std::nullopt;
             }};
-        return std::make_unique<TarnClient>(tarn::config::Settings{"gw.example:8443", login},
+        return std::make_unique<TarnClient>(tarn::config::Settings{"gw.example:8443", login, {}},
                                             std::move(transport), std::move(kerberos));
     }
 

@@ -22,6 +22,7 @@ using tarn::FileDescriptor;
 using tarn::rulecmd::holdLock;
 using tarn::rulecmd::lockFileName;
 using tarn::rulecmd::openLockFolder;
+using tarn::rulecmd::openSharedLockFolder;
 
 class RulecmdRuleLock : public testing::Test {
   protected:
@@ -113,7 +114,10 @@ TEST_F(RulecmdRuleLock, SecondHolderWaitsUntilTheFirstLetsGo) {
     }
     struct stat file {};
     ASSERT_EQ(::stat((place + "/rule-a-1.lock").c_str(), &file), 0);
-    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    // Open to the folder's group, so that administrators who share a lock folder take turns.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(file.st_mode & 07777, 0660u & ~mask);
 
     // Another rule's lock is free meanwhile.
     auto otherRule = holdLock(dir.get(), "rule-a-2.lock", [] { FAIL() << "another rule waits"; });
@@ -132,6 +136,44 @@ TEST_F(RulecmdRuleLock, SecondHolderWaitsUntilTheFirstLetsGo) {
     first.reset();
     second.join();
     EXPECT_TRUE(holding);
+}
+
+// A folder that a group of administrators shares: theirs or root's, writable by its group but
+// not by everyone, and reached without a link anywhere on the way.
+TEST_F(RulecmdRuleLock, SharedFolderIsCheckedAlongItsWholePath) {
+    const auto group = folder("group", 02770);
+    const auto mine = folder("mine", 0755);
+    const auto everyone = folder("everyone", 01777);
+    const auto others = folder("others", 0770);
+    ASSERT_EQ(::chown(others.c_str(), me_ + 4242, 0), 0);
+    fs::create_directory_symlink(group, root_ / "link");
+    fs::create_directory(root_ / "link-parent");
+    fs::create_directory_symlink(root_, root_ / "link-parent" / "up");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string refusal;  // empty: accepted
+    } cases[] = {
+        {"group-writable", group, ""},
+        {"with dots and doubled slashes", root_.string() + "/./" + "/group/", ""},
+        {"the user's own", mine, ""},
+        {"writable by everyone", everyone,
+         "папка " + everyone + " открыта на запись всем (права 01777)"},
+        {"another user's", others,
+         "папка " + others + " принадлежит другому пользователю (uid " +
+             std::to_string(me_ + 4242) + ")"},
+        {"a link as the last part", (root_ / "link").string(),
+         "в пути lock_dir есть ссылка: " + (root_ / "link").string()},
+        {"a link on the way", (root_ / "link-parent" / "up" / "group").string(),
+         "в пути lock_dir есть ссылка: " + (root_ / "link-parent" / "up").string()},
+        {"relative", "locks", "lock_dir должен быть абсолютным путём: locks"},
+        {"missing", (root_ / "absent").string(),
+         "open " + (root_ / "absent").string() + ": no such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const auto opened = openSharedLockFolder(c.path, me_);
+        EXPECT_EQ(opened ? "" : opened.error().message, c.refusal) << c.what;
+    }
 }
 
 }  // namespace
