@@ -29,7 +29,7 @@ SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
 
 .PHONY: deps test-deps build test-build unit e2e demo bench soak fuzz fuzz-build fuzz-short asan \
-	format-check clean install package
+	configure-check format-check clean install package
 
 # What building, installing, packaging and the demo need; test-deps adds the test tooling.
 deps:
@@ -76,10 +76,15 @@ fuzz: fuzz-build
 fuzz-short: fuzz-build
 	scripts/run-fuzz $(FUZZ_DIR) $(TEST_FUZZ_SECONDS)
 
+# Configuring a built folder again, with the tests on or not, must keep every compile command,
+# or `make test-build` after `make build` recompiles the tool; checked in a scratch folder.
+configure-check: test-deps
+	scripts/check-configure $(CMAKE_FLAGS) $(BUILD_FLAGS)
+
 format-check: test-deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-test: format-check unit e2e asan fuzz-short
+test: format-check configure-check unit e2e asan fuzz-short
 
 demo: build
 	$(PYTHON) tools/gateway-sim/demo.py $(abspath $(BUILD_DIR))/tarn-block $(abspath $(BUILD_DIR))/tarn-rule

@@ -1,14 +1,14 @@
 // Runs one sender edit on an arbitrary JSON tree and checks that it never throws, that an add
-// keeps every element it does not extend, that a delete loses no string but the address and no
-// element but the matching groups or entries, and that every object of the edited tree still
-// has its members in byte order, each name once. The checks read the tree before and after the
-// edit into nlohmann::json, a tree written apart from the tool's.
+// keeps every element it does not extend, that a delete leaves exactly the sender list derived
+// from the old one (the address taken out, and the groups it empties dropped or kept), and that
+// every object of the edited tree still has its members in byte order, each name once. The checks
+// read the tree before and after the edit into nlohmann::json, a tree written apart from the
+// tool's.
 //
 // Input: one byte of switches, then a length byte and that many bytes of address, a length byte
 // and that many bytes of description, then the JSON text of the rule.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -169,61 +169,39 @@ void checkV3Add(const Input& in, const std::string& key, const json& before, con
     }
 }
 
-// Strings of the sender list and of the address lists of its groups, except the deleted
-// address in the lists of the edited kind.
-std::map<std::pair<std::string, std::string>, size_t> listedStrings(const json& senders,
-                                                                    const std::string& key,
-                                                                    const std::string& address) {
-    std::map<std::pair<std::string, std::string>, size_t> counts;
+// The sender list a delete must leave, element by element in the old order: a group's list of
+// the edited kind loses every string equal to the address; a group that list leaves empty goes,
+// unless it lists addresses of the other kind, and then it stays without the emptied member.
+// Every other element stays as it was.
+json expectedAfterDelete(const json& senders, const std::string& key, const std::string& address) {
+    const std::string otherKey = key == "m" ? "i" : "m";
+    json expected = json::array();
     for (const auto& element : senders) {
-        if (element.is_string()) ++counts[{"", element.get<std::string>()}];
-        for (const std::string list : {"m", "i"}) {
-            const json* items = findMember(element, list);
-            if (items == nullptr || !items->is_array()) continue;
-            for (const auto& item : *items)
-                if (item.is_string() && !(list == key && isString(item, address)))
-                    ++counts[{list, item.get<std::string>()}];
+        const json* list = findMember(element, key);
+        if (list == nullptr || !list->is_array()) {
+            expected.push_back(element);
+            continue;
         }
+        json kept = json::array();
+        for (const auto& item : *list)
+            if (!isString(item, address)) kept.push_back(item);
+        if (!kept.empty()) {
+            json changed = element;
+            changed[key] = kept;
+            expected.push_back(changed);
+            continue;
+        }
+        const json* others = findMember(element, otherKey);
+        if (others != nullptr && others->is_array() && !others->empty())
+            expected.push_back(without(element, key));
     }
-    return counts;
-}
-
-// How an element looks after the delete, and whether it must still be there: only a group
-// left without addresses of the edited kind may go.
-std::pair<json, bool> afterDelete(const json& element, const std::string& key,
-                                  const std::string& address) {
-    const json* list = findMember(element, key);
-    if (list == nullptr || !list->is_array()) return {element, true};
-    json kept = json::array();
-    for (const auto& item : *list)
-        if (!isString(item, address)) kept.push_back(item);
-    if (kept.empty()) return {without(element, key), false};
-    json changed = element;
-    changed[key] = kept;
-    return {changed, true};
+    return expected;
 }
 
 void checkV3Delete(const Input& in, const std::string& key, const json& before, const json& after) {
-    const json old = sendersOf(before);
     const json* stored = storedSenders(after);
-    require(stored != nullptr && stored->is_array());
-    const json& now = *stored;
-    const auto oldStrings = listedStrings(old, key, in.address);
-    const auto newStrings = listedStrings(now, key, in.address);
-    for (const auto& [text, count] : oldStrings) {
-        const auto found = newStrings.find(text);
-        require(found != newStrings.end() && found->second >= count);
-    }
-    size_t next = 0;
-    for (const auto& element : old) {
-        const auto [expected, required] = afterDelete(element, key, in.address);
-        if (next < now.size() && now[next] == expected) {
-            ++next;
-            continue;
-        }
-        require(!required);
-    }
-    require(next == now.size());
+    require(stored != nullptr &&
+            *stored == expectedAfterDelete(sendersOf(before), key, in.address));
 }
 
 bool isEntry(const json& element, const std::string& type, const std::string& address) {

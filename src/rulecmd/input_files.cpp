@@ -10,13 +10,18 @@ namespace {
 bool isStandardInput(const std::string& path) { return path.empty() || path == "-"; }
 
 std::expected<SecretBytes, FileFailure> readInput(const std::string& path, size_t limit) {
-    return isStandardInput(path) ? readDescriptor(STDIN_FILENO, limit) : readWholeFile(path, limit);
+    return isStandardInput(path) ? readDescriptor(STDIN_FILENO, limit)
+                                 : readFileOrPipe(path, limit);
 }
 
 // In the form tarn-block gives a --cacert file that cannot be read.
 Error readFailure(const std::string& path, const FileFailure& failure) {
     if (isStandardInput(path))
         return Error{"не удалось прочитать стандартный ввод: " + failure.reason};
+    if (failure.wrongKind) {
+        return Error{"не удалось прочитать --file " + path +
+                     ": не обычный файл и не канал с пишущим процессом"};
+    }
     return Error{"не удалось прочитать --file " + path + ": " + failure.text(path)};
 }
 

@@ -297,6 +297,38 @@ def test_apply_of_an_empty_feed_connects_nowhere(rule_tool, sim):
     assert sim.connections == 0
 
 
+# The feed and the backup are files or pipes. A FIFO nobody writes to would read as an empty feed
+# and a run that changes nothing, a device as that or as data without end: both are refused.
+
+
+@pytest.mark.parametrize("args", [["apply", "--action", "add"], ["restore"]])
+@pytest.mark.parametrize("kind", ["fifo", "device"])
+def test_a_fifo_without_a_writer_or_a_device_is_refused_before_connecting(tmp_path, sim, rule_tool, args, kind):
+    path = "/dev/null"
+    if kind == "fifo":
+        path = str(tmp_path / "feed")
+        os.mkfifo(path, 0o600)
+    result = rule_tool(args[0], "--id", "1", *args[1:], "--file", path)
+    message = "не удалось прочитать --file %s: не обычный файл и не канал с пишущим процессом\n" % path
+    assert result == (1, b"", message.encode())
+    assert sim.connections == 0
+
+
+# A shell's `--file <(…)` hands over a pipe by its path, /dev/fd/N, as /dev/stdin does here; its
+# writer may have gone before the run opens it, which for an empty feed is no failure.
+@pytest.mark.parametrize(
+    "feed, stdout, stderr",
+    [
+        (b"new@wave.example\n", "добавлен  new@wave.example\nитого: добавлено 1, уже были 0; правило сохранено\n", ""),
+        (b"", "", "в списке нет ни одного адреса, правило не менялось\n"),
+    ],
+)
+def test_a_feed_from_a_pipe_is_read_by_its_path(rule_tool, sim, feed, stdout, stderr):
+    result = rule_tool("apply", "--id", "1", "--action", "add", "--file", "/dev/stdin", input=feed)
+    assert result == (0, stdout.encode(), stderr.encode())
+    assert ("new@wave.example" in addresses(sim)) == bool(feed)
+
+
 def test_apply_saves_nothing_when_nothing_changes(rule_tool, sim):
     result = rule_tool("apply", "--id", "1", "--action", "add", "--json",
                        input=b"promo@ads.example\n198.51.100.0/24\n")

@@ -1,5 +1,6 @@
 // The files a run reads before it connects: the feed of `apply` and the backup of `restore`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,6 +78,24 @@ TEST_F(RulecmdInputFiles, FeedFileIsReadWithinItsBound) {
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().message, "не удалось прочитать --file " + missing + ": open " +
                                           missing + ": no such file or directory");
+}
+
+// Read as no data, a FIFO nobody writes to would make an empty feed and a run that changes
+// nothing, and /dev/null the same.
+TEST_F(RulecmdInputFiles, FeedAndBackupAreNeitherDevicesNorFifosWithoutAWriter) {
+    const auto fifo = (root_ / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const std::string message = "не удалось прочитать --file " + path +
+                                    ": не обычный файл и не канал с пишущим процессом";
+        const auto feed = tarn::rulecmd::readFeedInput(path);
+        ASSERT_FALSE(feed);
+        EXPECT_EQ(feed.error().message, message);
+        const auto backup = tarn::rulecmd::readBackup(path);
+        ASSERT_FALSE(backup);
+        EXPECT_EQ(backup.error().message, message);
+    }
 }
 
 }  // namespace
