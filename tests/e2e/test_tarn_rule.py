@@ -466,6 +466,53 @@ def test_an_unsafe_runtime_folder_is_passed_over_for_a_private_one(rule_tool, tm
     assert os.path.exists("/tmp/tarn-rule-%d/rule-%s-1.lock" % (os.geteuid(), sim.address.replace(":", "_")))
 
 
+@pytest.fixture
+def shared_lock(tmp_path, sim, make_config):
+    """A lock folder that the configuration names for a group of administrators, and that
+    configuration."""
+    folder = tmp_path / "locks"
+    folder.mkdir()
+    folder.chmod(0o2770)
+    config = make_config(tmp_path, {
+        "tarn": {"host": sim.address, "auth_type": "local"},
+        "local": {"username": e2e_support.USER, "password": e2e_support.PASSWORD},
+        "tarn-rule": {"lock_dir": str(folder)},
+    }, name="shared.ini")
+    return folder, config
+
+
+def test_administrators_with_their_own_runtime_folders_share_the_configured_lock(
+        rule_tool, sim, shared_lock, tmp_path):
+    folder, config = shared_lock
+    path = rule_tool("lock-path", "--id", "1", config=config, trust=[])
+    lock_file = str(folder / ("rule-%s-1.lock" % sim.address.replace(":", "_")))
+    assert path == (0, (lock_file + "\n").encode(), b"")
+    # Another administrator's tarn-block, serialised as the README shows, holds it meanwhile.
+    holder = subprocess.Popen(["flock", lock_file, "sleep", "1"])
+    try:
+        while not os.path.exists(lock_file):
+            time.sleep(0.01)
+        time.sleep(0.2)
+        other = tmp_path / "other-runtime"
+        other.mkdir(mode=0o700)
+        result = rule_tool("apply", "--id", "1", "--action", "add", input=b"late@wave.example\n",
+                           config=config, env={"XDG_RUNTIME_DIR": str(other)})
+    finally:
+        holder.wait()
+    assert result.returncode == 0, result
+    assert result.stderr == "правило 1 сейчас меняет другой запуск tarn-rule, ждём его\n".encode()
+    assert list(other.iterdir()) == []
+
+
+def test_a_configured_lock_folder_that_is_unsafe_stops_the_run(rule_tool, sim, shared_lock):
+    folder, config = shared_lock
+    folder.chmod(0o1777)
+    result = rule_tool("apply", "--id", "1", "--action", "add", input=b"a@wave.example\n", config=config)
+    assert result == (
+        1, b"", ("блокировка правила: папка %s открыта на запись всем (права 01777)\n" % folder).encode())
+    assert EDIT_RULE not in paths(sim)
+
+
 # The command line
 
 
