@@ -1,7 +1,3 @@
-#include <chrono>
-#include <random>
-#include <thread>
-
 #include "rulecmd/apply_feed.h"
 #include "rulecmd/apply_report.h"
 #include "rulecmd/commands.h"
@@ -12,19 +8,13 @@
 namespace tarn::rulecmd {
 namespace {
 
-// A random pause before a run saves again, so that two writers that keep meeting drift apart.
-void pauseBeforeRetry() {
-    static std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> milliseconds(50, 250);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds(random)));
-}
-
 void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest& request,
                  const ApplyResult& result) {
     const ApplyReport report{
         request.action, run.target.id,   result.layout,
         request.feed,   result.outcomes, request.dryRun,
-        result.saved,   result.attempts, result.saved ? &result.answer.root() : nullptr};
+        result.saved,   result.attempts, result.saved ? &result.answer.root() : nullptr,
+        result.settled};
     if (run.json) {
         writeApplyJson(process.data(), report);
     } else {
@@ -57,7 +47,7 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     request.descFlag = !run.desc.empty();
     request.feed = feed->addresses;
     request.dryRun = run.dryRun;
-    auto result = applyFeed(**session, request, process.notices(), pauseBeforeRetry);
+    auto result = applyFeed(**session, request, process.notices(), steadyClock());
     if (!result) return std::unexpected(result.error());
     writeReport(process, run, request, *result);
     if (auto written = finishOutput(process, result->saved); !written)

@@ -18,35 +18,40 @@ class Silent : public std::ostream {
 
 class Guard {
   public:
-    Guard(tool::RuleStore& store, const ApplyRequest& request, ApplyResult& result)
-        : store_(store), request_(request), result_(result) {}
+    Guard(tool::RuleStore& store, const ApplyRequest& request, ApplyResult& result,
+          const GuardClock& clock, Milliseconds fetched)
+        : store_(store), request_(request), result_(result), clock_(clock), fetched_(fetched) {}
 
-    Status run(std::vector<Address> changed, const std::function<void()>& pause) {
+    Status run(std::vector<Address> changed) {
         changed_ = std::move(changed);
         if (auto saved = save(); !saved) return saved;
-        auto missing = refetchAndReapply();
-        while (missing && !missing->empty()) {
+        while (true) {
+            settle();
+            auto missing = refetchAndReapply();
+            if (!missing) return std::unexpected(missing.error());
+            if (missing->empty()) return {};
             if (result_.attempts == kMaxSaves) return std::unexpected(giveUp(*missing));
-            // The rival may be between its own fetch and save: the pause lets it finish, and
-            // the rule is looked at anew after it.
-            pause();
-            missing = refetchAndReapply();
-            if (!missing || missing->empty()) break;
             if (auto saved = save(); !saved) return saved;
-            missing = refetchAndReapply();
         }
-        if (!missing) return std::unexpected(missing.error());
-        return {};
     }
 
   private:
+    // Saves the rule as last fetched and edited; the window from that fetch to this save's answer
+    // sets how long a rival may still be behind it.
     Status save() {
         auto answer = store_.saveRule(result_.rule.root());
         if (!answer) return std::unexpected(answer.error());
         result_.saved = true;
         ++result_.attempts;
         result_.answer = std::move(*answer);
+        window_ = std::max(window_, clock_.now() - fetched_);
         return {};
+    }
+
+    void settle() {
+        const auto time = jittered(settleTime(window_), clock_.jitter());
+        clock_.wait(time);
+        result_.settled += time;
     }
 
     // Fetches the rule and edits into it the changed addresses that it does not hold: the same
@@ -55,6 +60,7 @@ class Guard {
     Result<std::vector<Address>> refetchAndReapply() {
         // The old tree goes before the new one comes, so that a large rule is held once.
         result_.rule = json::Document();
+        fetched_ = clock_.now();
         auto fresh = store_.fetchRule();
         if (!fresh)
             return std::unexpected(
@@ -82,6 +88,9 @@ class Guard {
     tool::RuleStore& store_;
     const ApplyRequest& request_;
     ApplyResult& result_;
+    const GuardClock& clock_;
+    Milliseconds fetched_;    // when the fetch of the rule to be saved next began
+    Milliseconds window_{0};  // the longest fetch-to-save window of the run
     std::vector<Address> changed_;
 };
 
@@ -97,8 +106,9 @@ std::vector<Address> changedAddresses(std::span<const Address> feed,
 }
 
 Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& request,
-                              std::ostream& notices, const std::function<void()>& pause) {
+                              std::ostream& notices, const GuardClock& clock) {
     ApplyResult result;
+    const auto fetchStarted = clock.now();
     auto fetched = store.fetchRule();
     if (!fetched) return std::unexpected(fetched.error());
     result.rule = std::move(*fetched);
@@ -110,7 +120,8 @@ Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& reques
     auto changed = changedAddresses(request.feed, result.outcomes);
     // A delete may drop empty groups without finding an address; that alone is not worth a save.
     if (request.dryRun || changed.empty()) return result;
-    if (auto guarded = Guard(store, request, result).run(std::move(changed), pause); !guarded)
+    if (auto guarded = Guard(store, request, result, clock, fetchStarted).run(std::move(changed));
+        !guarded)
         return std::unexpected(guarded.error());
     return result;
 }

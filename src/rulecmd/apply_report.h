@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -20,8 +21,9 @@ struct ApplyReport {
     std::span<const rule::EditOutcome> outcomes;  // one per feed address
     bool dryRun = false;                          // the outcomes say what a save would change
     bool saved = false;
-    int attempts = 0;                     // saves made
-    const json::Value* answer = nullptr;  // the gateway's answer to the last save, if any
+    int attempts = 0;                      // saves made
+    const json::Value* answer = nullptr;   // the gateway's answer to the last save, if any
+    std::chrono::milliseconds settled{0};  // the guard's waits before its looks, in all
 };
 
 // One line per address with its outcome, then a summary line.
@@ -29,7 +31,8 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report);
 
 // One line of JSON, written by the tool's writer (so its members in byte order): "action",
 // "answer" (null when nothing was saved), "attempts", "changed" and "unchanged" (the addresses
-// by outcome, in feed order), "id", "layout", "saved".
+// by outcome, in feed order), "id", "layout", "saved", "settle_ms" (the milliseconds the guard
+// waited before it looked at its saves, in all; 0 without a save).
 void writeApplyJson(std::ostream& out, const ApplyReport& report);
 
 }  // namespace tarn::rulecmd

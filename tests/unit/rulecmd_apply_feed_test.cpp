@@ -1,7 +1,9 @@
-// The apply run against a rule kept in memory: when it saves, and how the lost-update guard
-// answers a rival writer that saves between the run's save and its second look.
+// The apply run against a rule kept in memory on a scripted clock: when it saves, and how the
+// lost-update guard answers a rival writer that saves an older copy some time after the run's
+// save.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -23,7 +25,10 @@ using tarn::rule::EditAction;
 using tarn::rule::EditOutcome;
 using tarn::rulecmd::applyFeed;
 using tarn::rulecmd::ApplyRequest;
+using tarn::rulecmd::GuardClock;
 using tarn::rulecmd::kMaxSaves;
+using tarn::rulecmd::Milliseconds;
+using namespace std::chrono_literals;
 
 Address email(const char* text) { return {AddressKind::Email, text}; }
 Address ip(const char* text) { return {AddressKind::Ip, text}; }
@@ -41,64 +46,106 @@ std::string v3(const std::string& senders) {
     return R"({"belongingCriteria":{"sender":)" + senders + "}}";
 }
 
-// The gateway as the run sees it: the rule it holds, the saves it took, and a rival writer that
-// may save its own version right after one of the run's saves. The rule is kept as text and
-// read anew by each fetch, as the gateway sends it.
+// Time as the run sees it: fetches and saves take their time, waits pass at once.
+struct ScriptedTime {
+    Milliseconds now{0};
+    Milliseconds fetchTakes{40};
+    Milliseconds saveTakes{60};
+    double jitter = 0.5;
+    std::vector<Milliseconds> waits;
+
+    GuardClock clock() {
+        return {[this] { return now; },
+                [this](Milliseconds time) {
+                    waits.push_back(time);
+                    now += time;
+                },
+                [this] { return jitter; }};
+    }
+};
+
+// The gateway as the run sees it: the rule it holds, the saves it took, and the rival writes
+// that come at given times. The rule is kept as text and read anew by each fetch, as the gateway
+// sends it.
 class MemoryStore : public tarn::tool::RuleStore {
   public:
-    explicit MemoryStore(const std::string& rule) : rule_(rule) {}
+    MemoryStore(const std::string& rule, ScriptedTime& time) : rule_(rule), time_(time) {}
 
     Result<Document> fetchRule() override {
+        time_.now += time_.fetchTakes;
+        catchUp();
         ++fetches;
         if (failFetch == fetches) return tarn::makeError("get-rule: обрыв");
         return parse(rule_);
     }
 
     Result<Document> saveRule(const Value& rule) override {
+        time_.now += time_.saveTakes;
+        catchUp();
         saved.push_back(tarn::json::write(rule));
         rule_ = saved.back();
-        if (rival) rival(rule_, static_cast<int>(saved.size()));
+        if (rival) rival(*this, static_cast<int>(saved.size()));
         return parse(R"({"success":true,"save":)" + std::to_string(saved.size()) + "}");
     }
 
+    // `text` becomes the rule once the clock reaches `at`.
+    void writeAt(Milliseconds at, std::string text) { writes_.push_back({at, std::move(text)}); }
+
+    // The rule as it stands once every write due by `at` is made.
+    std::string ruleAt(Milliseconds at) {
+        time_.now = std::max(time_.now, at);
+        catchUp();
+        return written(rule_);
+    }
+
     std::string rule() const { return written(rule_); }
+    Milliseconds now() const { return time_.now; }
 
     int fetches = 0;
     int failFetch = 0;  // the number of the fetch that fails; 0 for none
     std::vector<std::string> saved;
-    // Called after each save with the text of the rule as saved and the save's number; may
-    // change the rule.
-    std::function<void(std::string&, int)> rival;
+    // Called after each save with the save's number; may schedule rival writes.
+    std::function<void(MemoryStore&, int)> rival;
 
   private:
+    void catchUp() {
+        std::erase_if(writes_, [&](const auto& write) {
+            if (write.first > time_.now) return false;
+            rule_ = write.second;
+            return true;
+        });
+    }
+
     std::string rule_;
+    ScriptedTime& time_;
+    std::vector<std::pair<Milliseconds, std::string>> writes_;
 };
 
 struct Run {
     Result<tarn::rulecmd::ApplyResult> result;
-    int pauses = 0;
     std::string notices;
 };
 
-Run apply(MemoryStore& store, EditAction action, const std::vector<Address>& feed,
-          const std::string& desc = "", bool dryRun = false) {
+Run apply(MemoryStore& store, ScriptedTime& time, EditAction action,
+          const std::vector<Address>& feed, const std::string& desc = "", bool dryRun = false) {
     ApplyRequest request;
     request.action = action;
     request.desc = desc;
     request.descFlag = !desc.empty();
     request.feed = feed;
     request.dryRun = dryRun;
-    int pauses = 0;
     std::ostringstream notices;
-    auto result = applyFeed(store, request, notices, [&] { ++pauses; });
-    return {std::move(result), pauses, notices.str()};
+    const auto clock = time.clock();
+    auto result = applyFeed(store, request, notices, clock);
+    return {std::move(result), notices.str()};
 }
 
-// A rival that saves the rule as it was before the run, with one address of its own, after the
-// run's saves up to `times`.
-std::function<void(std::string&, int)> rivalFromBefore(const std::string& before, int times) {
-    return [before, times](std::string& rule, int save) {
-        if (save <= times) rule = before;
+// A rival that fetched before the run saved and saves what it saw, `delay` after the run's saves
+// up to the `times`-th.
+std::function<void(MemoryStore&, int)> staleRival(const std::string& stale, Milliseconds delay,
+                                                  int times = 1) {
+    return [stale, delay, times](MemoryStore& store, int save) {
+        if (save <= times) store.writeAt(store.now() + delay, stale);
     };
 }
 
@@ -136,16 +183,20 @@ TEST(RulecmdApplyFeed, SavesOnlyWhenAnAddressChangesTheRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStore store(c.rule);
-        const auto run = apply(store, c.action, feed, "", c.dryRun);
+        ScriptedTime time;
+        MemoryStore store(c.rule, time);
+        const auto run = apply(store, time, c.action, feed, "", c.dryRun);
         ASSERT_TRUE(run.result) << run.result.error().message;
         EXPECT_EQ(run.result->outcomes, c.outcomes);
         EXPECT_EQ(store.saved.size(), c.saves);
         EXPECT_EQ(run.result->saved, c.saves > 0);
         EXPECT_EQ(run.result->attempts, static_cast<int>(c.saves));
-        // A save is looked at again once; without one the rule is fetched once.
+        // A save is looked at again once, after the settle time; without one the rule is fetched
+        // once and nothing waits.
         EXPECT_EQ(store.fetches, c.saves > 0 ? 2 : 1);
-        EXPECT_EQ(run.pauses, 0);
+        EXPECT_EQ(time.waits,
+                  c.saves > 0 ? std::vector<Milliseconds>{1500ms} : std::vector<Milliseconds>{});
+        EXPECT_EQ(run.result->settled, c.saves > 0 ? 1500ms : 0ms);
         if (c.saves == 0) {
             EXPECT_EQ(store.rule(), written(c.rule));
             EXPECT_TRUE(run.result->answer.root().isNull());
@@ -155,18 +206,16 @@ TEST(RulecmdApplyFeed, SavesOnlyWhenAnAddressChangesTheRule) {
     }
 }
 
-TEST(RulecmdApplyFeed, ARivalSaveAfterTheFirstIsRepairedBySavingAgain) {
-    const std::string before = v3(R"([{"d":"g","m":["old@x"]}])");
-    MemoryStore store(before);
-    // The rival fetched before the run saved and saves its own address on top of what it saw.
-    store.rival = [](std::string& rule, int save) {
-        if (save == 1) rule = v3(R"([{"d":"g","m":["old@x","rival@x"]}])");
-    };
+// The rival fetched before the run saved, and saves its older copy with an address of its own
+// within the settle time: the guard's look comes after it, and the run saves again.
+TEST(RulecmdApplyFeed, ARivalSaveWithinTheSettleTimeIsRepairedBySavingAgain) {
+    ScriptedTime time;
+    MemoryStore store(v3(R"([{"d":"g","m":["old@x"]}])"), time);
+    store.rival = staleRival(v3(R"([{"d":"g","m":["old@x","rival@x"]}])"), 900ms);
     const std::vector<Address> feed = {email("a@x"), ip("10.0.0.1"), email("old@x")};
-    const auto run = apply(store, EditAction::Add, feed);
+    const auto run = apply(store, time, EditAction::Add, feed);
     ASSERT_TRUE(run.result) << run.result.error().message;
     EXPECT_EQ(run.result->attempts, 2);
-    EXPECT_EQ(run.pauses, 1);
     EXPECT_EQ(store.saved.size(), 2u);
     EXPECT_EQ(
         store.rule(),
@@ -175,59 +224,81 @@ TEST(RulecmdApplyFeed, ARivalSaveAfterTheFirstIsRepairedBySavingAgain) {
               (std::vector<EditOutcome>{EditOutcome::Added, EditOutcome::Added,
                                         EditOutcome::AlreadyPresent}));
     EXPECT_EQ(tarn::json::write(run.result->answer.root()), R"({"save":2,"success":true})");
+    EXPECT_EQ(time.waits, (std::vector<Milliseconds>{1500ms, 1500ms}));
+}
+
+// How long the guard waits, and what that covers: a rival saving just inside the settle time is
+// repaired, whatever the jitter; one far beyond it is the limit the guard documents.
+TEST(RulecmdApplyFeed, TheSettleTimeDecidesWhichRivalsAreCaught) {
+    const std::string before = v3(R"([{"d":"g","m":["old@x"]}])");
+    struct Case {
+        const char* what;
+        Milliseconds fetchTakes, saveTakes;
+        double jitter;
+        Milliseconds rivalDelay;
+        int attempts;
+        std::vector<Milliseconds> waits;
+    } cases[] = {
+        {"the floor, the least jitter", 40ms, 60ms, 0.0, 990ms, 2, {1000ms, 1000ms}},
+        {"the floor, the most jitter", 40ms, 60ms, 0.99, 1900ms, 2, {1990ms, 1990ms}},
+        // A slow gateway: three times the run's own 2 s window from fetch to saved.
+        {"a slow gateway", 1200ms, 800ms, 0.0, 5900ms, 2, {6000ms, 6000ms}},
+        {"the ceiling", 9000ms, 6000ms, 0.0, 29000ms, 2, {30000ms, 30000ms}},
+        {"a rival far beyond the settle time", 40ms, 60ms, 0.0, 60000ms, 1, {1000ms}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedTime time;
+        time.fetchTakes = c.fetchTakes;
+        time.saveTakes = c.saveTakes;
+        time.jitter = c.jitter;
+        MemoryStore store(before, time);
+        store.rival = staleRival(before, c.rivalDelay);
+        const auto run = apply(store, time, EditAction::Add, {email("a@x")});
+        ASSERT_TRUE(run.result) << run.result.error().message;
+        EXPECT_EQ(run.result->attempts, c.attempts);
+        EXPECT_EQ(time.waits, c.waits);
+        // Caught, the change holds for good; past the settle time, the old copy comes back after
+        // the run has ended.
+        const bool holds = store.ruleAt(store.now() + 120000ms) != written(before);
+        EXPECT_EQ(holds, c.attempts == 2);
+    }
 }
 
 TEST(RulecmdApplyFeed, ADeleteUndoneByARivalIsDeletedAgain) {
     const std::string before = v3(R"([{"d":"g","m":["a@x","keep@x"]}])");
-    MemoryStore store(before);
-    store.rival = rivalFromBefore(before, 1);
-    const std::vector<Address> feed = {email("a@x")};
-    const auto run = apply(store, EditAction::Delete, feed);
+    ScriptedTime time;
+    MemoryStore store(before, time);
+    store.rival = staleRival(before, 200ms);
+    const auto run = apply(store, time, EditAction::Delete, {email("a@x")});
     ASSERT_TRUE(run.result) << run.result.error().message;
     EXPECT_EQ(run.result->attempts, 2);
     EXPECT_EQ(store.rule(), v3(R"([{"d":"g","m":["keep@x"]}])"));
 }
 
-TEST(RulecmdApplyFeed, ARivalThatGoesAwayDuringThePauseNeedsNoSecondSave) {
-    const std::string before = v3("[]");
-    MemoryStore store(before);
-    // The rival's save takes the address away; by the look after the pause it has put it back.
-    store.rival = rivalFromBefore(before, 1);
-    const std::vector<Address> feed = {email("a@x")};
-    ApplyRequest request;
-    request.feed = feed;
-    std::ostringstream notices;
-    const auto result = applyFeed(store, request, notices, [&] {
-        store.rival = nullptr;
-        ASSERT_TRUE(store.saveRule(parse(v3(R"([{"d":"g","m":["a@x"]}])")).root()));
-    });
-    ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(result->attempts, 1);
-    EXPECT_EQ(store.saved.size(), 2u);  // the run's save and the one made during the pause
-}
-
 TEST(RulecmdApplyFeed, GivesUpAfterTheLastSaveNamingTheAddressesThatDoNotHold) {
     const std::string before = v3(R"([{"d":"g","m":["b@x"]}])");
-    MemoryStore store(before);
-    store.rival = rivalFromBefore(before, kMaxSaves);
+    ScriptedTime time;
+    MemoryStore store(before, time);
+    store.rival = staleRival(before, 100ms, kMaxSaves);
     const std::vector<Address> feed = {email("a@x"), email("b@x"), ip("10.0.0.0/8")};
-    const auto run = apply(store, EditAction::Add, feed);
+    const auto run = apply(store, time, EditAction::Add, feed);
     ASSERT_FALSE(run.result);
     EXPECT_EQ(run.result.error().message,
               "правило сохранено 5 раз, но другой запуск снова и снова сохранял его поверх; не "
               "добавлены адреса (2): a@x, 10.0.0.0/8");
     EXPECT_EQ(store.saved.size(), static_cast<size_t>(kMaxSaves));
-    // A pause before each save but the first.
-    EXPECT_EQ(run.pauses, kMaxSaves - 1);
+    // A settle time after every save, the last included.
+    EXPECT_EQ(time.waits.size(), static_cast<size_t>(kMaxSaves));
 }
 
 TEST(RulecmdApplyFeed, ALegacyWarningIsShownOnceAcrossTheSaves) {
     const std::string before =
         R"({"belongingCriteria":{"recipient":[{"type":"EMailMask"}],"sender":[]}})";
-    MemoryStore store(before);
-    store.rival = rivalFromBefore(before, 1);
-    const std::vector<Address> feed = {email("a@x")};
-    const auto run = apply(store, EditAction::Add, feed, "spam");
+    ScriptedTime time;
+    MemoryStore store(before, time);
+    store.rival = staleRival(before, 100ms);
+    const auto run = apply(store, time, EditAction::Add, {email("a@x")}, "spam");
     ASSERT_TRUE(run.result) << run.result.error().message;
     EXPECT_EQ(run.result->layout, tarn::rule::RuleLayout::Legacy);
     EXPECT_EQ(run.result->attempts, 2);
@@ -250,9 +321,10 @@ TEST(RulecmdApplyFeed, FailuresNameTheirStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStore store(c.rule);
+        ScriptedTime time;
+        MemoryStore store(c.rule, time);
         store.failFetch = c.failFetch;
-        const auto run = apply(store, EditAction::Add, feed);
+        const auto run = apply(store, time, EditAction::Add, feed);
         ASSERT_FALSE(run.result);
         EXPECT_EQ(run.result.error().message, c.message);
         EXPECT_EQ(store.saved.size(), c.saves);
