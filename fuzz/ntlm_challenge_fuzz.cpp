@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     auto challenge = tarn::auth::parseChallenge(input);
     if (challenge) checkParsed(*challenge, size);
-    static const tarn::auth::NtlmAccount account{"CORP\\alice", "secret"};
+    static const tarn::auth::NtlmAccount account = tarn::auth::ntlmAccount("CORP\\alice", "secret");
     auto answer = tarn::auth::answerChallenge(input, account, std::string(8, '\x5a'), 0);
     // Whatever is answered must have come from a challenge that parses.
     if (answer && !challenge) __builtin_trap();

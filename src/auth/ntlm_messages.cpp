@@ -3,7 +3,6 @@
 #include "auth/ntlm_crypto.h"
 #include "auth/ntlm_flags.h"
 #include "auth/ntlm_text.h"
-#include "auth/ntlm_user.h"
 #include "auth/ntlm_wire.h"
 
 namespace tarn::auth {
@@ -81,11 +80,10 @@ Result<Responses> ntlmV2(std::string_view key, const NtlmChallenge& challenge,
 
 }  // namespace
 
-Result<std::string> negotiateMessage(std::string_view userName) {
-    const NtlmUser user = splitUserName(userName);
-    const std::string domain = user.negotiateDomain ? upperCase(*user.negotiateDomain) : "";
+Result<std::string> negotiateMessage(const NtlmUser& name) {
+    const std::string domain = name.negotiateDomain ? upperCase(*name.negotiateDomain) : "";
     MessageWriter message(ntlm::negotiateType, negotiateFixedPart);
-    message.flags(negotiateFlags | (user.negotiateDomain ? ntlm::negotiateOemDomainSupplied : 0));
+    message.flags(negotiateFlags | (name.negotiateDomain ? ntlm::negotiateOemDomainSupplied : 0));
     if (auto status = message.field("domain", domain); !status)
         return std::unexpected(status.error());
     if (auto status = message.field("workstation", ""); !status)
@@ -98,7 +96,7 @@ Result<std::string> authenticateMessage(const NtlmChallenge& challenge, const Nt
                                         std::string_view clientChallenge, uint64_t fileTime) {
     if ((challenge.flags & ntlm::negotiateUnicode) == 0)
         return makeError("only unicode is supported");
-    const NtlmUser user = splitUserName(account.userName);
+    const NtlmUser& user = account.name;
     const std::string domain = user.domainFromTarget ? challenge.targetName : std::string();
     auto key = ntowfV2(account.password.view(), user.user, domain);
     if (!key) return std::unexpected(key.error());
@@ -123,7 +121,7 @@ Result<std::string> authenticateMessage(const NtlmChallenge& challenge, const Nt
 
 Result<std::string> answerChallenge(std::string_view challengeMessage, const NtlmAccount& account,
                                     std::string_view clientChallenge, uint64_t fileTime) {
-    if (splitUserName(account.userName).user.empty() && account.password.empty())
+    if (account.name.user.empty() && account.password.empty())
         return makeError("anonymous authentication not supported");
     auto challenge = parseChallenge(challengeMessage);
     if (!challenge) return std::unexpected(challenge.error());

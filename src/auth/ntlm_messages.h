@@ -4,23 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "auth/ntlm_account.h"
 #include "auth/ntlm_challenge.h"
+#include "auth/ntlm_user.h"
 #include "common/result.h"
-#include "common/secret_bytes.h"
 
 // The client's NTLM messages (MS-NLMP 2.2.1), as pure functions: the time and the client
 // challenge come in as arguments, so the same input always gives the same bytes.
 namespace tarn::auth {
 
-struct NtlmAccount {
-    std::string userName;  // as typed: DOMAIN\user, user@domain or user
-    SecretBytes password;
-};
-
 // Negotiate: Unicode, extended session security, target information, 128 and 56 bits, and
-// the typed domain (upper case, OEM) when there is one. The version field is filled although
-// its flag is clear.
-Result<std::string> negotiateMessage(std::string_view userName);
+// the domain typed before a backslash (upper case, OEM) when there is one. The version field is
+// filled although its flag is clear.
+Result<std::string> negotiateMessage(const NtlmUser& name);
 
 // Authenticate for a parsed challenge: NTLMv2 with the challenge's flags less
 // NEGOTIATE_VERSION; no session key, MIC or version. `fileTime` counts 100 ns since 1601 and

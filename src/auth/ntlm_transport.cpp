@@ -2,24 +2,15 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "auth/ntlm_crypto.h"
 #include "auth/ntlm_messages.h"
-#include "common/ascii_case.h"
 #include "common/base64.h"
+#include "http/origin.h"
 
 namespace tarn::auth {
 namespace {
-
-constexpr std::string_view basicPrefix = "Basic ";
-
-// Read from the list itself, as a copy of the list's values would outlive its wiping.
-std::optional<SecretBytes> basicCredentials(const http::Headers& headers) {
-    for (const auto& h : headers.all())
-        if (equalsIgnoreCase(h.name, "Authorization") && h.value.starts_with(basicPrefix))
-            return SecretBytes(h.value);
-    return std::nullopt;
-}
 
 struct Offer {
     bool ntlm = false;
@@ -54,16 +45,6 @@ std::optional<std::string> challengeToken(const http::Headers& headers) {
     return std::nullopt;
 }
 
-// "Basic " + base64 of user:password; the name ends at the first colon.
-Result<NtlmAccount> decodeBasic(std::string_view basic) {
-    auto decoded = decodeSecretBase64(basic.substr(basic.find(' ') + 1));
-    if (!decoded) return std::unexpected(decoded.error());
-    const std::string_view pair = decoded->view();
-    size_t colon = pair.find(':');
-    if (colon == std::string_view::npos) return NtlmAccount{std::string(pair), SecretBytes()};
-    return NtlmAccount{std::string(pair.substr(0, colon)), SecretBytes(pair.substr(colon + 1))};
-}
-
 // 100 ns intervals since 1601-01-01, the time stamp form of NTLMv2.
 uint64_t fileTimeNow() {
     constexpr uint64_t unixEpochAsFileTime = 116444736000000000ull;
@@ -75,11 +56,11 @@ uint64_t fileTimeNow() {
 
 }  // namespace
 
-NtlmTransport::NtlmTransport(http::Transport& inner) : inner_(inner) {}
+NtlmTransport::NtlmTransport(http::Transport& inner, NtlmAccount account, std::string gatewayOrigin)
+    : inner_(inner), account_(std::move(account)), gatewayOrigin_(std::move(gatewayOrigin)) {}
 
 Result<http::Response> NtlmTransport::roundTrip(const http::Request& request) {
-    const auto basic = basicCredentials(request.headers);
-    if (!basic) return inner_.roundTrip(request);
+    if (!http::sameOrigin(request.url, gatewayOrigin_)) return inner_.roundTrip(request);
 
     // The one copy of the body for the whole exchange; every send below reuses it.
     http::Request outgoing = request;
@@ -88,20 +69,17 @@ Result<http::Response> NtlmTransport::roundTrip(const http::Request& request) {
     if (!answer || answer->status != 401) return answer;
     Offer offer = offered(answer->headers);
     if (!offer.ntlm && !offer.negotiate) {
-        outgoing.headers.set("Authorization", basic->view());
+        outgoing.headers.set("Authorization", basicCredentials(account_).view());
         answer = inner_.roundTrip(outgoing);
         if (!answer || answer->status != 401) return answer;
         offer = offered(answer->headers);
         if (!offer.ntlm && !offer.negotiate) return answer;
     }
-    return handshake(outgoing, basic->view(), schemeFor(answer->headers));
+    return handshake(outgoing, schemeFor(answer->headers));
 }
 
-Result<http::Response> NtlmTransport::handshake(http::Request& request, std::string_view basic,
-                                                std::string_view scheme) {
-    auto account = decodeBasic(basic);
-    if (!account) return std::unexpected(account.error());
-    auto negotiate = negotiateMessage(account->userName);
+Result<http::Response> NtlmTransport::handshake(http::Request& request, std::string_view scheme) {
+    auto negotiate = negotiateMessage(account_.name);
     if (!negotiate) return std::unexpected(negotiate.error());
     request.headers.set("Authorization", std::string(scheme) + encodeBase64(*negotiate));
     auto answer = inner_.roundTrip(request);
@@ -113,7 +91,7 @@ Result<http::Response> NtlmTransport::handshake(http::Request& request, std::str
     if (!challenge) return std::unexpected(challenge.error());
     auto clientChallenge = randomBytes(8);
     if (!clientChallenge) return std::unexpected(clientChallenge.error());
-    auto authenticate = answerChallenge(*challenge, *account, *clientChallenge, fileTimeNow());
+    auto authenticate = answerChallenge(*challenge, account_, *clientChallenge, fileTimeNow());
     if (!authenticate) return std::unexpected(authenticate.error());
     request.headers.set("Authorization",
                         std::string(schemeFor(answer->headers)) + encodeBase64(*authenticate));

@@ -1,25 +1,23 @@
-#include "common/base64.h"
+#include "auth/ntlm_account.h"
+#include "auth/ntlm_transport.h"
 #include "gateway/tarn_client.h"
 
 namespace tarn::gateway {
 
-// The account travels as Basic credentials; the NTLM transport under the client turns them
-// into the handshake, and the session cookies of the final answer carry the login. The value
-// is built in wiped memory, and the request's header list wipes its copy.
+// The login's own HTTP client, over the NTLM transport that holds the account, shares the
+// cookie store: the handshake runs for this request alone, and the session cookies of its final
+// answer carry the login. Every other request of the run goes over the wire as it is.
 Status TarnClient::loginNtlm(const config::NtlmAccount& ntlm) {
     auto request = newRequest("GET", baseURL + "/web/api/get-session-info");
     if (!request) return std::unexpected(request.error());
-    SecretBytes account(ntlm.username);
-    account.append(":");
-    account.append(ntlm.password.view());
-    SecretBytes basic("Basic ");
-    basic.append(encodeSecretBase64(account.view()).view());
-    request->headers.set("Authorization", basic.view());
     // The account goes to the gateway only: a redirect elsewhere ends the login.
     request->carriesCredentials = true;
     authHeaders(*request);
 
-    auto response = doRequest(std::move(*request));
+    auth::NtlmTransport handshake(*wire, auth::ntlmAccount(ntlm.username, ntlm.password.view()),
+                                  baseURL);
+    http::Client loginClient(handshake, jar);
+    auto response = loginClient.send(std::move(*request));
     if (!response) return std::unexpected(response.error());
     if (response->status != 200)
         return makeError("get-session-info (ntlm): неожиданный статус " +

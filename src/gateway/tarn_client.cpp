@@ -2,21 +2,10 @@
 
 #include <variant>
 
-#include "auth/ntlm_transport.h"
 #include "http/curl_transport.h"
 #include "http/url.h"
 
 namespace tarn::gateway {
-namespace {
-
-// An NTLM account logs in through the NTLM transport, which every request then crosses.
-std::unique_ptr<http::Transport> authTransportFor(const config::LoginSettings& login,
-                                                  http::Transport& wire) {
-    if (!std::holds_alternative<config::NtlmAccount>(login)) return nullptr;
-    return std::make_unique<auth::NtlmTransport>(wire);
-}
-
-}  // namespace
 
 Result<http::Request> newRequest(std::string method, std::string url) {
     auto parsed = http::parseURL(url);
@@ -33,8 +22,7 @@ TarnClient::TarnClient(const config::Settings& settings, std::unique_ptr<http::T
       login(settings.login),
       kerberos(std::move(kerberosSupport)),
       wire(std::move(transport)),
-      authTransport(authTransportFor(login, *wire)),
-      httpClient(authTransport ? *authTransport : *wire, jar),
+      httpClient(*wire, jar),
       sender(&httpClient) {}
 
 Result<std::unique_ptr<TarnClient>> NewTarnClient(const config::Settings& settings,

@@ -26,11 +26,12 @@ struct KerberosSupport {
 
 // The gateway client of one run: its HTTP client and cookie store, the session and the
 // anti-forgery token the gateway hands out. Every request goes out through one sender: the
-// HTTP client, or after a Kerberos login the SPNEGO client on top of it.
+// HTTP client, or after a Kerberos login the SPNEGO client on top of it. The NTLM login alone
+// sends its request through a client of its own, over the NTLM transport and the same store.
 class TarnClient {
   public:
-    // `wire` carries every exchange of the run; for an NTLM account the NTLM transport is put
-    // on top of it.
+    // `wire` carries every exchange of the run; the NTLM login puts the NTLM transport on top of
+    // it for the login's request.
     TarnClient(const config::Settings& settings, std::unique_ptr<http::Transport> wire,
                KerberosSupport kerberos = {});
     TarnClient(const TarnClient&) = delete;
@@ -55,7 +56,6 @@ class TarnClient {
     KerberosSupport kerberos;
     // Declared before what refers to them, so they go last.
     std::unique_ptr<http::Transport> wire;
-    std::unique_ptr<http::Transport> authTransport;  // the NTLM transport over `wire`
     http::CookieJar jar;
     http::Client httpClient;
     std::unique_ptr<http::RequestSender> spnegoCl;

@@ -70,9 +70,9 @@ struct Request {
     std::optional<std::string> body;  // absent: no body at all, unless bodyStream makes it
     // A body made as it is sent instead of `body`; copies of the request share it.
     std::shared_ptr<BodyStream> bodyStream;
-    // A login request: its password body, its Basic credentials or the Negotiate token it is
-    // about to get are meant for its own origin only, so a redirect to another origin is
-    // refused rather than followed without them.
+    // A login request: its password body, or the NTLM handshake or Negotiate token it is about
+    // to get, are meant for its own origin only, so a redirect to another origin is refused
+    // rather than followed without them.
     bool carriesCredentials = false;
 
   private:

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "auth/ntlm_challenge.h"
+#include "auth/ntlm_messages.h"
 #include "common/base64.h"
 #include "config_test_files.h"
 #include "gateway/rule_body.h"
@@ -162,7 +164,8 @@ TEST_F(TarnClientFixture, TokenIsTheLastTokenCookieSeenAtTheRoot) {
     }
 }
 
-// The NTLM transport under the client turns the login's Basic credentials into the handshake.
+// The NTLM login runs the handshake for its own request; the requests before and after it go
+// out untouched.
 TEST_F(TarnClientFixture, NtlmLoginRunsTheHandshakeForTheAccountOnly) {
     using namespace ntlm_test;
     auto gateway = client(NtlmAccount{"Corp\\alice", "pw"});
@@ -204,6 +207,64 @@ TEST_F(TarnClientFixture, NtlmLoginRunsTheHandshakeForTheAccountOnly) {
     // Cookies of the answers inside the handshake are not kept; those of its final answer are.
     EXPECT_EQ(commonHeaders(4), commonHeadersWith("t2"));
     EXPECT_EQ(header(4, "Cookie"), "TARN-XSRF-TOKEN=t2; session=n");
+}
+
+// The configured account reaches the wire as the login hands it over: the NTLM messages are
+// those of the account written out by hand here, and a gateway that offers only Basic gets the
+// user name and password as configured.
+TEST_F(TarnClientFixture, NtlmAccountReachesTheWireAsConfigured) {
+    using namespace ntlm_test;
+    using tarn::auth::NtlmUser;
+    ChallengeLayout layout;
+    // With a time stamp of its own, the challenge fixes every byte of the answer but the client
+    // challenge, which the answer carries.
+    layout.targetInfo = avPair(7, fromHex("0090d336b734c301")) + exampleTargetInfo();
+    const std::string challenge = challengeMessage(layout);
+    const auto parsed = tarn::auth::parseChallenge(challenge);
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    struct Case {
+        NtlmAccount configured;
+        tarn::auth::NtlmAccount account;
+    } cases[] = {
+        {{"Corp\\alice", "pw"}, {NtlmUser{"Corp", "alice", true}, "pw"}},
+        {{"alice@corp.example", "pw"}, {NtlmUser{std::nullopt, "alice@corp.example", false}, "pw"}},
+        {{"alice", "p:w"}, {NtlmUser{std::nullopt, "alice", true}, "p:w"}},
+        {{"Corp\\al:ice", "p:w"}, {NtlmUser{"Corp", "al", true}, "ice:p:w"}},
+        {{"Отдел\\Алиса", "пароль"}, {NtlmUser{"Отдел", "Алиса", true}, "пароль"}},
+    };
+    for (const auto& c : cases) {
+        const std::string& name = c.configured.username;
+        auto gateway = client(c.configured);
+        wire->answer(200);
+        wire->answer(401, {{"WWW-Authenticate", "NTLM"}});
+        wire->answer(401, {{"WWW-Authenticate", "NTLM " + tarn::encodeBase64(challenge)}});
+        wire->answer(200);
+        ASSERT_TRUE(gateway->Login()) << name;
+        const auto sent = wire->authorizations();
+        ASSERT_EQ(sent.size(), 4u) << name;
+        const auto negotiate = tarn::decodeBase64(sent[2].substr(5));
+        const auto authenticate = tarn::decodeBase64(sent[3].substr(5));
+        ASSERT_TRUE(negotiate && authenticate) << name;
+        const auto expectedNegotiate = tarn::auth::negotiateMessage(c.account.name);
+        ASSERT_TRUE(expectedNegotiate) << name;
+        EXPECT_EQ(toHex(*negotiate), toHex(*expectedNegotiate)) << name;
+        // The NT response: proof (16 bytes), blob header (8), time stamp (8), client challenge.
+        const std::string clientChallenge = fieldOf(*authenticate, 20).substr(32, 8);
+        const auto expectedAuthenticate =
+            tarn::auth::authenticateMessage(*parsed, c.account, clientChallenge, 0);
+        ASSERT_TRUE(expectedAuthenticate) << name;
+        EXPECT_EQ(toHex(*authenticate), toHex(*expectedAuthenticate)) << name;
+
+        gateway = client(c.configured);
+        wire->answer(200);
+        wire->answer(401, {{"WWW-Authenticate", "Basic realm=\"gw\""}});
+        wire->answer(200);
+        ASSERT_TRUE(gateway->Login()) << name;
+        const std::string basic =
+            "Basic " + tarn::encodeBase64(name + ":" + std::string(c.configured.password.view()));
+        EXPECT_EQ(wire->authorizations(), (std::vector<std::string>{"<none>", "<none>", basic}))
+            << name;
+    }
 }
 
 TEST_F(TarnClientFixture, KerberosLoginRunsFirstAndEveryLaterRequestCanBeAnsweredWithAToken) {

@@ -12,6 +12,7 @@ namespace {
 using namespace ntlm_test;
 using tarn::auth::answerChallenge;
 using tarn::auth::NtlmAccount;
+using tarn::auth::ntlmAccount;
 using tarn::auth::parseChallenge;
 
 // Overwrites four bytes of `message` at `at` with `value`, little-endian.
@@ -129,7 +130,7 @@ TEST(NtlmChallenge, OddTargetNameIsOnlyAFaultUnderUnicode) {
 // The checks run in a fixed order; each row fails two of them and must see the first.
 TEST(NtlmAnswer, ChecksChallengeInOrder) {
     const std::string client(8, '\xaa');
-    const NtlmAccount alice{"alice", "secret"};
+    const NtlmAccount alice = ntlmAccount("alice", "secret");
     auto withFlags = [](uint32_t flags) {
         ChallengeLayout layout;
         layout.flags = flags;
@@ -145,13 +146,9 @@ TEST(NtlmAnswer, ChecksChallengeInOrder) {
         std::string challenge;
         std::string text;
     } cases[] = {
-        {"anonymous before a bad challenge",
-         {"", ""},
-         "garbage",
+        {"anonymous before a bad challenge", ntlmAccount("", ""), "garbage",
          "anonymous authentication not supported"},
-        {"a bare domain is anonymous too",
-         {"CORP\\", ""},
-         withFlags(exampleFlags),
+        {"a bare domain is anonymous too", ntlmAccount("CORP\\", ""), withFlags(exampleFlags),
          "anonymous authentication not supported"},
         {"parse error before LM_KEY", alice, patched32(withFlags(0x80), 8, 3),
          "message is not a valid challenge message: signature 4e544c4d53535000, type 3"},
@@ -167,9 +164,9 @@ TEST(NtlmAnswer, ChecksChallengeInOrder) {
 }
 
 TEST(NtlmAnswer, AUserWithoutPasswordOrAPasswordWithoutUserIsNotAnonymous) {
-    for (const NtlmAccount& account : {NtlmAccount{"alice", ""}, NtlmAccount{"", "secret"}}) {
+    for (const NtlmAccount& account : {ntlmAccount("alice", ""), ntlmAccount("", "secret")}) {
         auto answer = answerChallenge(challengeMessage({}), account, std::string(8, '\1'), 0);
-        EXPECT_TRUE(answer) << account.userName;
+        EXPECT_TRUE(answer) << account.name.user;
     }
 }
 

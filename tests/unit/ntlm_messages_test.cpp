@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "auth/ntlm_account.h"
 #include "auth/ntlm_challenge.h"
 #include "auth/ntlm_user.h"
+#include "common/base64.h"
 #include "ntlm_test_messages.h"
 
 namespace {
@@ -14,6 +16,8 @@ using namespace ntlm_test;
 using tarn::auth::answerChallenge;
 using tarn::auth::negotiateMessage;
 using tarn::auth::NtlmAccount;
+using tarn::auth::ntlmAccount;
+using tarn::auth::splitUserName;
 
 const std::string clientChallenge(8, '\xaa');
 
@@ -35,7 +39,7 @@ TEST(NtlmNegotiate, PinnedBytesWithAndWithoutDomain) {
          head + "011088a0 0a000a00 28000000 00000000 32000000" + version + "d09ed0a2d094d095d09b"},
     };
     for (const auto& c : cases) {
-        auto message = negotiateMessage(c.userName);
+        auto message = negotiateMessage(splitUserName(c.userName));
         ASSERT_TRUE(message) << c.userName;
         EXPECT_EQ(toHex(*message), toHex(fromHex(c.bytes))) << c.userName;
     }
@@ -56,10 +60,46 @@ TEST(NtlmUserName, SplitsByTheTable) {
         {"", std::nullopt, "", true},
     };
     for (const auto& c : cases) {
-        auto split = tarn::auth::splitUserName(c.typed);
+        auto split = splitUserName(c.typed);
         EXPECT_EQ(split.negotiateDomain, c.negotiateDomain) << c.typed;
         EXPECT_EQ(split.user, c.user) << c.typed;
         EXPECT_EQ(split.domainFromTarget, c.domainFromTarget) << c.typed;
+    }
+}
+
+// The account as the login hands it over: a name with ":" ends at its first colon and the rest
+// starts the password, and the Basic value written back from it is the one of the name and
+// password as configured.
+TEST(NtlmAccountOfTheLogin, SplitsTheNameAndWritesTheSameBasicValue) {
+    struct Case {
+        std::string userName;
+        std::string password;
+        std::optional<std::string> negotiateDomain;
+        std::string user;
+        bool domainFromTarget;
+        std::string accountPassword;
+    } cases[] = {
+        {"CORP\\alice", "pw", "CORP", "alice", true, "pw"},
+        {"alice@corp.example", "pw", std::nullopt, "alice@corp.example", false, "pw"},
+        {"alice", "p:w", std::nullopt, "alice", true, "p:w"},
+        {"A\\B\\c", "pw", "A", "B\\c", true, "pw"},
+        {"\\alice", "", "", "alice", true, ""},
+        {"al:ice", "pw", std::nullopt, "al", true, "ice:pw"},
+        {"CORP\\al:i:ce", "p:w", "CORP", "al", true, "i:ce:p:w"},
+        {"al@corp:x\\y", "pw", std::nullopt, "al@corp", false, "x\\y:pw"},
+        {":", "", std::nullopt, "", true, ":"},
+        {"", "", std::nullopt, "", true, ""},
+        {"Отдел\\Алиса", "пароль", "Отдел", "Алиса", true, "пароль"},
+    };
+    for (const auto& c : cases) {
+        const NtlmAccount account = ntlmAccount(c.userName, c.password);
+        EXPECT_EQ(account.name.negotiateDomain, c.negotiateDomain) << c.userName;
+        EXPECT_EQ(account.name.user, c.user) << c.userName;
+        EXPECT_EQ(account.name.domainFromTarget, c.domainFromTarget) << c.userName;
+        EXPECT_EQ(account.password.view(), c.accountPassword) << c.userName;
+        EXPECT_EQ(tarn::auth::basicCredentials(account).view(),
+                  "Basic " + tarn::encodeBase64(c.userName + ":" + c.password))
+            << c.userName;
     }
 }
 
@@ -67,7 +107,7 @@ TEST(NtlmUserName, SplitsByTheTable) {
 // client challenge aa..aa): NTProofStr 68cd0ab8... as published there.
 TEST(NtlmAuthenticate, PinnedBytesOfThePublishedExample) {
     auto message =
-        answerChallenge(challengeMessage({}), NtlmAccount{"User", "Password"}, clientChallenge, 0);
+        answerChallenge(challengeMessage({}), ntlmAccount("User", "Password"), clientChallenge, 0);
     ASSERT_TRUE(message) << message.error().message;
     const std::string expected =
         "4e544c4d53535000 03000000"
@@ -90,7 +130,7 @@ TEST(NtlmAuthenticate, PinnedBytesOfThePublishedExample) {
 TEST(NtlmAuthenticate, LmV2OnlyWithoutTargetInformation) {
     ChallengeLayout layout;
     layout.targetInfo = "";
-    auto message = answerChallenge(challengeMessage(layout), NtlmAccount{"User", "Password"},
+    auto message = answerChallenge(challengeMessage(layout), ntlmAccount("User", "Password"),
                                    clientChallenge, 0);
     ASSERT_TRUE(message);
     // LMv2 of MS-NLMP 4.2.4.2.1; NTProofStr over a blob with no pairs, from impacket.
@@ -108,13 +148,13 @@ TEST(NtlmAuthenticate, TimeStampOfTheChallengeWinsOverTheClock) {
     const std::string stamp = fromHex("0090d336b734c301");
     ChallengeLayout layout;
     layout.targetInfo = avPair(7, stamp) + avPair(0, "");
-    auto withStamp = answerChallenge(challengeMessage(layout), NtlmAccount{"User", "Password"},
+    auto withStamp = answerChallenge(challengeMessage(layout), ntlmAccount("User", "Password"),
                                      clientChallenge, 0x0102030405060708);
     ASSERT_TRUE(withStamp);
     EXPECT_EQ(fieldOf(*withStamp, 20).substr(24, 8), stamp);
 
     layout.targetInfo = avPair(0, "");
-    auto withClock = answerChallenge(challengeMessage(layout), NtlmAccount{"User", "Password"},
+    auto withClock = answerChallenge(challengeMessage(layout), ntlmAccount("User", "Password"),
                                      clientChallenge, 0x0102030405060708);
     ASSERT_TRUE(withClock);
     EXPECT_EQ(toHex(fieldOf(*withClock, 20).substr(24, 8)), "0807060504030201");
@@ -133,7 +173,7 @@ TEST(NtlmAuthenticate, DomainAndUserFollowTheNameTable) {
         {"User@corp.example", "", wide("User@corp.example")},
     };
     for (const auto& c : cases) {
-        auto message = answerChallenge(challengeMessage({}), NtlmAccount{c.typed, "Password"},
+        auto message = answerChallenge(challengeMessage({}), ntlmAccount(c.typed, "Password"),
                                        clientChallenge, 0);
         ASSERT_TRUE(message) << c.typed;
         EXPECT_EQ(fieldOf(*message, 28), c.domain) << c.typed;
@@ -149,7 +189,7 @@ TEST(NtlmAuthenticate, DomainAndUserFollowTheNameTable) {
 TEST(NtlmAuthenticate, AResponseTooLongForItsFieldIsAnError) {
     ChallengeLayout layout;
     layout.targetInfo = avPair(1, std::string(0xffff - 4, 'x'));
-    auto message = answerChallenge(challengeMessage(layout), NtlmAccount{"User", "Password"},
+    auto message = answerChallenge(challengeMessage(layout), ntlmAccount("User", "Password"),
                                    clientChallenge, 0);
     ASSERT_FALSE(message);
     EXPECT_EQ(message.error().message, "NT response too long for an NTLM message: 65583 bytes");

@@ -18,25 +18,28 @@ using tarn::test::HeaderList;
 using tarn::test::ScriptedTransport;
 using namespace ntlm_test;
 using tarn::Result;
+using tarn::auth::NtlmAccount;
+using tarn::auth::ntlmAccount;
 using tarn::auth::NtlmTransport;
 using tarn::http::Headers;
 using tarn::http::Request;
 using tarn::http::Response;
 using tarn::http::Transport;
 
+const std::string gateway = "https://gw.example";
+const NtlmAccount account = ntlmAccount("CORP\\User", "Password");
 const std::string basic = "Basic " + tarn::encodeBase64("CORP\\User:Password");
 const std::string challengeHeader = "NTLM " + tarn::encodeBase64(challengeMessage({}));
 
 struct NtlmTransportFixture : ::testing::Test {
     ScriptedTransport inner;
-    NtlmTransport transport{inner};
+    NtlmTransport transport{inner, account, gateway};
 
-    Request login(const std::string& authorization = basic) {
+    static Request login(const std::string& url = gateway + "/web/api/get-session-info") {
         Request r;
         r.method = "POST";
-        r.url = "https://gw.example/web/api/get-session-info";
+        r.url = url;
         r.headers.add("Cookie", "tarn_session=abc");
-        r.headers.add("Authorization", authorization);
         r.headers.add("Tarn-Xsrf-Token", "t0k");
         r.body = "{\"x\":1}";
         return r;
@@ -49,19 +52,38 @@ struct NtlmTransportFixture : ::testing::Test {
     }
 };
 
-TEST_F(NtlmTransportFixture, RequestsWithoutBasicCredentialsPassUntouched) {
-    for (const std::string& authorization :
-         {std::string(), std::string("basic abc"), std::string("Basic"), std::string("Bearer x")}) {
+// The account is offered on the gateway's origin alone: scheme, host (in any letter case) and
+// port, the default port written or not. Elsewhere the request goes out as it came.
+TEST_F(NtlmTransportFixture, OnlyRequestsOnTheGatewayOriginGetTheHandshake) {
+    struct Case {
+        std::string url;
+        bool handshake;
+    } cases[] = {
+        {"https://gw.example/web/api/get-session-info", true},
+        {"https://GW.Example:443/other?x=1", true},
+        {"https://gw.example:8443/web/api/get-session-info", false},
+        {"http://gw.example/web/api/get-session-info", false},
+        {"https://other.example/web/api/get-session-info", false},
+        {"https://gw.example.other/", false},
+        {"gw.example/web/api/get-session-info", false},
+    };
+    for (const auto& c : cases) {
         inner.received.clear();
-        Request r = login(authorization);
-        if (authorization.empty()) r.headers.remove("Authorization");
-        inner.answer(401, {{"WWW-Authenticate", "NTLM"}, {"Set-Cookie", "a=b"}});
+        inner.answers.clear();
+        Request r = login(c.url);
+        r.headers.add("Authorization", "Bearer x");
+        inner.answer(401, {{"WWW-Authenticate", "Basic realm=x"}, {"Set-Cookie", "a=b"}});
+        inner.answer(200);
         auto answer = transport.roundTrip(r);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 401);
-        ASSERT_EQ(inner.received.size(), 1u) << authorization;
-        EXPECT_EQ(inner.received[0].headers.all().size(), r.headers.all().size());
-        EXPECT_EQ(inner.received[0].headers.get("Authorization"), r.headers.get("Authorization"));
+        ASSERT_TRUE(answer) << c.url;
+        EXPECT_EQ(answer->status, c.handshake ? 200 : 401) << c.url;
+        const std::vector<std::string> sent = c.handshake
+                                                  ? std::vector<std::string>{"<none>", basic}
+                                                  : std::vector<std::string>{"Bearer x"};
+        EXPECT_EQ(inner.authorizations(), sent) << c.url;
+        EXPECT_EQ(inner.received[0].headers.all().size(),
+                  r.headers.all().size() - (c.handshake ? 1 : 0))
+            << c.url;
     }
 }
 
@@ -206,44 +228,39 @@ TEST_F(NtlmTransportFixture, FailuresEndTheExchangeWithTheirText) {
     lmKey.flags |= 0x80;
     struct Case {
         const char* what;
-        std::string authorization;
+        NtlmAccount account;
         std::vector<std::pair<int, HeaderList>> script;  // status 0: the send fails
         std::string text;
         size_t sends;
     } cases[] = {
-        {"send fails at A", basic, {{0, {}}}, "connection refused", 1},
-        {"send fails at B", basic, {{401, {}}, {0, {}}}, "connection refused", 2},
-        {"send fails at C", basic, {{401, ntlm}, {0, {}}}, "connection refused", 2},
+        {"send fails at A", account, {{0, {}}}, "connection refused", 1},
+        {"send fails at B", account, {{401, {}}, {0, {}}}, "connection refused", 2},
+        {"send fails at C", account, {{401, ntlm}, {0, {}}}, "connection refused", 2},
         {"send fails at D",
-         basic,
+         account,
          {{401, ntlm}, {401, {{"WWW-Authenticate", challengeHeader}}}, {0, {}}},
          "connection refused",
          3},
         {"challenge not base64",
-         basic,
+         account,
          {{401, ntlm}, {401, challengeWith("TlRM!AAA")}},
          "illegal base64 data at input byte 4",
          2},
         {"challenge cut short",
-         basic,
+         account,
          {{401, ntlm}, {401, challengeWith("TlRMTVNTUAACAAAA")}},
          "challenge message too short: 12 bytes, its fixed part has 48",
          2},
         {"challenge asks for LM_KEY",
-         basic,
+         account,
          {{401, ntlm}, {401, challengeWith(tarn::encodeBase64(challengeMessage(lmKey)))}},
          "only NTLM v2 is supported, but server requested v1 (NTLMSSP_NEGOTIATE_LM_KEY)",
          2},
         {"anonymous",
-         "Basic " + tarn::encodeBase64(":"),
+         ntlmAccount("", ""),
          {{401, ntlm}, {401, {{"WWW-Authenticate", challengeHeader}}}},
          "anonymous authentication not supported",
          2},
-        {"credentials not base64",
-         "Basic ???",
-         {{401, ntlm}},
-         "illegal base64 data at input byte 0",
-         1},
     };
     for (const auto& c : cases) {
         inner.received.clear();
@@ -254,7 +271,8 @@ TEST_F(NtlmTransportFixture, FailuresEndTheExchangeWithTheirText) {
                 inner.answer(status, headers);
             }
         }
-        auto answer = transport.roundTrip(login(c.authorization));
+        NtlmTransport ntlm{inner, c.account, gateway};
+        auto answer = ntlm.roundTrip(login());
         ASSERT_FALSE(answer) << c.what;
         EXPECT_EQ(answer.error().message, c.text) << c.what;
         EXPECT_EQ(inner.received.size(), c.sends) << c.what;
@@ -266,7 +284,8 @@ TEST_F(NtlmTransportFixture, ColonInTheUserNameStartsThePassword) {
     inner.answer(401, {{"WWW-Authenticate", "NTLM"}});
     inner.answer(401, {{"WWW-Authenticate", challengeHeader}});
     inner.answer(200);
-    ASSERT_TRUE(transport.roundTrip(login("Basic " + tarn::encodeBase64("User:Pass:word"))));
+    NtlmTransport ntlm{inner, ntlmAccount("User:Pass", "word"), gateway};
+    ASSERT_TRUE(ntlm.roundTrip(login()));
     const std::string authenticate = message(inner.authorizations()[2]);
     EXPECT_EQ(fieldOf(authenticate, 36), wide("User"));
     EXPECT_NE(toHex(fieldOf(authenticate, 20).substr(0, 16)), "68cd0ab851e51c96aabc927bebef6a1c");
@@ -299,7 +318,7 @@ TEST(NtlmBehindTheClient, TheAccountIsOfferedOnlyOnTheGatewayOrigin) {
     };
     for (const auto& c : cases) {
         ScriptedTransport inner;
-        NtlmTransport ntlm{inner};
+        NtlmTransport ntlm{inner, account, gateway};
         tarn::http::CookieJar jar;
         tarn::http::Client client{ntlm, jar};
         inner.answer(302, {{"Location", c.location}});
@@ -308,7 +327,6 @@ TEST(NtlmBehindTheClient, TheAccountIsOfferedOnlyOnTheGatewayOrigin) {
         Request r;
         r.method = "GET";
         r.url = "https://gw.example/web/api/get-session-info";
-        r.headers.add("Authorization", basic);
         r.carriesCredentials = c.carriesCredentials;
         auto answer = client.send(r);
         EXPECT_EQ(inner.authorizations(), c.sent) << c.location;
