@@ -334,7 +334,7 @@ def test_apply_saves_nothing_when_nothing_changes(rule_tool, sim):
                        input=b"promo@ads.example\n198.51.100.0/24\n")
     assert result == (
         0,
-        b'{"action":"add","answer":null,"attempts":0,"changed":[],"id":1,"layout":"v3","saved":false,'
+        b'{"action":"add","answer":null,"attempts":0,"changed":[],"id":1,"layout":"v3","saved":false,"settle_ms":0,'
         b'"unchanged":["promo@ads.example","198.51.100.0/24"]}\n',
         b"",
     )

@@ -97,23 +97,31 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
     const auto answer = tarn::json::read(R"({"success":true,"data":{"id":9007199254740993}})");
     ASSERT_TRUE(answer);
     const std::vector<EditOutcome> outcomes = {Added, Present, Added};
-    tarn::rulecmd::ApplyReport report{
-        EditAction::Add, 9007199254740993, RuleLayout::Legacy, kFeed, outcomes, false, true, 2,
-        &answer->root()};
+    tarn::rulecmd::ApplyReport report{EditAction::Add,
+                                      9007199254740993,
+                                      RuleLayout::Legacy,
+                                      kFeed,
+                                      outcomes,
+                                      false,
+                                      true,
+                                      2,
+                                      &answer->root(),
+                                      std::chrono::milliseconds(2750)};
     std::ostringstream out;
     tarn::rulecmd::writeApplyJson(out, report);
     EXPECT_EQ(out.str(),
               R"({"action":"add","answer":{"data":{"id":9007199254740993},"success":true},)"
               R"("attempts":2,"changed":["a@x","b@x"],"id":9007199254740993,"layout":"legacy",)"
-              R"("saved":true,"unchanged":["10.0.0.0/8"]})"
+              R"("saved":true,"settle_ms":2750,"unchanged":["10.0.0.0/8"]})"
               "\n");
 
     const std::vector<EditOutcome> none = {Present, Present, Present};
-    report = {EditAction::Delete, 1, RuleLayout::V3, kFeed, none, true, false, 0, nullptr};
+    report = {EditAction::Delete, 1, RuleLayout::V3, kFeed, none, true, false, 0, nullptr, {}};
     out.str("");
     tarn::rulecmd::writeApplyJson(out, report);
     EXPECT_EQ(out.str(), R"({"action":"delete","answer":null,"attempts":0,"changed":[],"id":1,)"
-                         R"("layout":"v3","saved":false,"unchanged":["a@x","10.0.0.0/8","b@x"]})"
+                         R"("layout":"v3","saved":false,"settle_ms":0,)"
+                         R"("unchanged":["a@x","10.0.0.0/8","b@x"]})"
                          "\n");
 }
 
