@@ -5,6 +5,7 @@ import copy
 import json
 import os
 import subprocess
+import threading
 import time
 
 import pytest
@@ -411,6 +412,54 @@ def test_concurrent_applies_keep_every_address(sim, certs, local_config, runtime
     assert len(listed) == len(set(listed)) == 3 + 400
 
 
+def concurrent_runs(sim, certs, local_config, tmp_path, action, feeds):
+    """Runs one apply per feed at once, each with a lock folder of its own, as runs on different
+    machines would; returns their runs in feed order."""
+    runs = []
+    for n, feed in enumerate(feeds):
+        runtime = tmp_path / ("machine-%d-%s" % (n, action))
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        command = [rule_binary(), "apply", "--config", str(local_config), "--cacert", str(certs.ca),
+                   "--id", "1", "--action", action, "--json"]
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=sanitizer_env({**os.environ, "XDG_RUNTIME_DIR": str(runtime)}))
+        runs.append(process)
+    for process, feed in zip(runs, feeds):
+        process.stdin.write(("\n".join(feed) + "\n").encode())
+        process.stdin.close()
+    done = []
+    for process in runs:
+        stdout, stderr = process.stdout.read(), process.stderr.read()
+        done.append(Run(process.wait(timeout=300), stdout, stderr))
+    e2e_support.RUNS.extend(done)
+    assert sim.wait_idle()
+    return done
+
+
+# Rivals on other machines share no lock: each run's guard alone must keep its change. Two rounds
+# of each; a rule of 10,000 groups makes each fetch-to-save window as long as a real rule's.
+@pytest.mark.skipif(e2e_support.tool_is_sanitized(), reason="timing of many runs; the normal build checks it")
+@pytest.mark.parametrize("runs,per_run", [(8, 50), (30, 1)])
+def test_runs_on_machines_that_share_no_lock_lose_nothing(sim, certs, local_config, tmp_path, runs, per_run):
+    sim.rules[1]["belongingCriteria"]["sender"] = [{"d": "g%d" % n, "m": ["u%d@bulk.example" % n]} for n in range(10000)]
+    before = set(addresses(sim))
+    for round_number in range(2):
+        feeds = [["r%d-%d-%d@wave.example" % (round_number, n, k) for k in range(per_run)] for n in range(runs)]
+        for run, feed in zip(concurrent_runs(sim, certs, local_config, tmp_path, "add", feeds), feeds):
+            assert run.returncode == 0, run
+            assert json.loads(run.stdout)["saved"] is True
+        listed = set(addresses(sim))
+        missing = [a for feed in feeds for a in feed if a not in listed]
+        assert missing == [], "round %d lost %d of %d" % (round_number, len(missing), runs * per_run)
+        assert before <= listed
+    # And the deletes of what the rounds added, at once again.
+    added = sorted(set(addresses(sim)) - before)
+    feeds = [added[n::runs] for n in range(runs)]
+    for run in concurrent_runs(sim, certs, local_config, tmp_path, "delete", feeds):
+        assert run.returncode == 0, run
+    assert set(addresses(sim)) == before
+
+
 def test_a_rival_save_after_the_first_is_repaired_by_a_second_save(rule_tool, sim):
     def rival(rule_id, saved):
         # Another writer fetched before this save and now saves its own addition over it.
@@ -427,6 +476,39 @@ def test_a_rival_save_after_the_first_is_repaired_by_a_second_save(rule_tool, si
     assert paths(sim).count(EDIT_RULE) == 2
     listed = addresses(sim) + addresses(sim, "i")
     assert all(address in listed for address in feed + ["rival@wave.example"])
+
+
+def stale_rival(sim, delay):
+    """A rival that fetched the rule before the run's first save and saves that older copy, with an
+    address of its own, `delay` seconds after it."""
+    stale = copy.deepcopy(V3_RULE)
+    stale["belongingCriteria"]["sender"][0]["m"].append("rival@wave.example")
+    timers = []
+
+    def later(rule_id, saved):
+        timer = threading.Timer(delay, lambda: sim.rules.__setitem__(rule_id, copy.deepcopy(stale)))
+        timers.append(timer)
+        timer.start()
+
+    sim.after_save(later)
+    return timers
+
+
+# Within the settle time (at least 1 s) the run's look comes after the rival's save and repairs
+# it; far beyond it, the change is lost after the run reported it saved: the limit that the README
+# states (an edit held open elsewhere for longer than the settle time).
+@pytest.mark.parametrize("delay,attempts,kept", [(0.6, 2, True), (3.0, 1, False)])
+def test_a_rival_saving_an_older_copy_later(rule_tool, sim, delay, attempts, kept):
+    timers = stale_rival(sim, delay)
+    result = rule_tool("apply", "--id", "1", "--action", "add", "--json", input=b"late@wave.example\n")
+    for timer in timers:
+        timer.join()
+    assert result.returncode == 0, result
+    report = json.loads(result.stdout)
+    assert (report["saved"], report["attempts"]) == (True, attempts)
+    assert report["settle_ms"] >= 1000 * attempts
+    assert ("late@wave.example" in addresses(sim)) == kept
+    assert "rival@wave.example" in addresses(sim)
 
 
 def test_a_rival_that_never_stops_ends_the_run_naming_the_addresses(rule_tool, sim):
