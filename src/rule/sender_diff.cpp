@@ -1,6 +1,7 @@
 #include "rule/sender_diff.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,11 +37,15 @@ struct Senders {
     }
 };
 
-void readV3(const json::Value& senders, Senders& out) {
+// With `managedBy`, only the groups whose "d" is that text.
+void readV3(const json::Value& senders, Senders& out,
+            std::optional<std::string_view> managedBy = std::nullopt) {
     for (const auto& group : senders.elements()) {
         if (!hasMember(group, v3KeyOf(AddressKind::Email)) &&
             !hasMember(group, v3KeyOf(AddressKind::Ip)))
             continue;
+        // A "d" that is missing or no string reads as "", which no managing description is.
+        if (managedBy && memberAsString(group, "d") != *managedBy) continue;
         out.groups.push_back(memberAsString(group, "d"));
         for (const auto kind : kKinds) {
             const auto* addresses = memberList(group, v3KeyOf(kind));
@@ -61,14 +66,15 @@ void readLegacy(const json::Value& senders, Senders& out) {
     }
 }
 
-Senders readSenders(const json::Value& rule) {
+Senders readSenders(const json::Value& rule,
+                    std::optional<std::string_view> managedBy = std::nullopt) {
     Senders out;
     const auto* senders = findSenderArray(rule);
     if (senders == nullptr) return out;
     if (detectRuleVersion(rule) == RuleLayout::Legacy)
         readLegacy(*senders, out);
     else
-        readV3(*senders, out);
+        readV3(*senders, out, managedBy);
     return out;
 }
 
@@ -95,6 +101,16 @@ std::vector<std::string> groupsOnlyIn(const Senders& from, const Senders& other)
 }
 
 }  // namespace
+
+std::vector<Address> senderAddresses(const json::Value& rule,
+                                     std::optional<std::string_view> managedBy) {
+    const auto senders = readSenders(rule, managedBy);
+    std::vector<Address> addresses;
+    addresses.reserve(senders.addresses.size());
+    for (const auto& address : senders.addresses)
+        addresses.push_back({address.kind, std::string(address.text)});
+    return addresses;
+}
 
 SenderDifference senderDifference(const json::Value& current, const json::Value& restored) {
     const auto now = readSenders(current);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/json.h"
@@ -23,6 +25,11 @@ struct SenderDifference {
                groupsGone.empty();
     }
 };
+
+// The addresses of the rule's sender list, as the difference reads them, in list order and each
+// once; with `managedBy`, of a v3 rule only those of the groups whose "d" is that text.
+std::vector<Address> senderAddresses(const json::Value& rule,
+                                     std::optional<std::string_view> managedBy = std::nullopt);
 
 // "Back" is what `restored` has and `current` lacks, in restored's order; "gone" the reverse,
 // in current's order. Each address appears once.

@@ -27,9 +27,18 @@ void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest&
 Result<int> runApply(const RuleRun& run, tool::Process& process) {
     // The whole feed is read and checked before anything reaches the gateway.
     auto feed = readFeedInput(run.file);
-    if (!feed) return std::unexpected(feed.error());
+    if (!feed) return std::unexpected(atStep("feed", feed.error()));
     if (feed->addresses.empty()) {
         process.notices() << kEmptyFeedNotice << '\n';
+        if (run.json) {
+            ApplyReport empty;
+            empty.action = run.action;
+            empty.id = run.target.id;
+            empty.dryRun = run.dryRun;
+            writeApplyJson(process.data(), empty);
+        }
+        if (auto written = finishOutput(process, false); !written)
+            return std::unexpected(written.error());
         return kDone;
     }
     auto session = tool::GatewaySession::prepare(run.target);

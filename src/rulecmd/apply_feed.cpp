@@ -62,14 +62,18 @@ class Guard {
         result_.rule = json::Document();
         fetched_ = clock_.now();
         auto fresh = store_.fetchRule();
-        if (!fresh)
-            return std::unexpected(
-                wrap("правило сохранено, но проверить его не удалось: ", fresh.error()));
+        if (!fresh) {
+            // The save went through; what failed is the look at it, whatever step inside it.
+            auto error = wrap("правило сохранено, но проверить его не удалось: ", fresh.error());
+            error.step = "verify";
+            return std::unexpected(std::move(error));
+        }
         result_.rule = std::move(*fresh);
         Silent silent;
         auto again = rule::editSenders(result_.rule.root(), result_.rule.arena(), request_.action,
                                        request_.desc, request_.descFlag, changed_, silent);
-        if (!again) return std::unexpected(wrap("изменение правила: ", again.error()));
+        if (!again)
+            return std::unexpected(atStep("edit", wrap("изменение правила: ", again.error())));
         return changedAddresses(changed_, again->outcomes);
     }
 
@@ -82,7 +86,7 @@ class Guard {
         const size_t named = std::min(missing.size(), kMaxNamedAddresses);
         for (size_t n = 0; n < named; ++n) message += (n == 0 ? " " : ", ") + missing[n].text;
         if (named < missing.size()) message += " и ещё " + std::to_string(missing.size() - named);
-        return Error{std::move(message)};
+        return Error{std::move(message), false, "verify"};
     }
 
     tool::RuleStore& store_;
@@ -114,7 +118,8 @@ Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& reques
     result.rule = std::move(*fetched);
     auto edited = rule::editSenders(result.rule.root(), result.rule.arena(), request.action,
                                     request.desc, request.descFlag, request.feed, notices);
-    if (!edited) return std::unexpected(wrap("изменение правила: ", edited.error()));
+    if (!edited)
+        return std::unexpected(atStep("edit", wrap("изменение правила: ", edited.error())));
     result.layout = edited->layout;
     result.outcomes = std::move(edited->outcomes);
     auto changed = changedAddresses(request.feed, result.outcomes);

@@ -74,7 +74,9 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
     line.set(arena, "attempts", json::Value::integer(report.attempts));
     line.set(arena, "changed", changed);
     line.set(arena, "id", json::Value::integer(report.id));
-    line.set(arena, "layout", json::Value::borrowedString(rule::layoutName(report.layout)));
+    line.set(arena, "layout",
+             report.layout ? json::Value::borrowedString(rule::layoutName(*report.layout))
+                           : json::Value());
     line.set(arena, "saved", json::Value::boolean(report.saved));
     line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
     line.set(arena, "unchanged", unchanged);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 
@@ -16,8 +17,8 @@ namespace tarn::rulecmd {
 struct ApplyReport {
     rule::EditAction action = rule::EditAction::Add;
     int64_t id = 0;
-    rule::RuleLayout layout = rule::RuleLayout::V3;
-    std::span<const rule::Address> feed;          // in feed order
+    std::optional<rule::RuleLayout> layout;  // none when the rule was not looked at (empty feed)
+    std::span<const rule::Address> feed;     // in feed order
     std::span<const rule::EditOutcome> outcomes;  // one per feed address
     bool dryRun = false;                          // the outcomes say what a save would change
     bool saved = false;
@@ -31,8 +32,8 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report);
 
 // One line of JSON, written by the tool's writer (so its members in byte order): "action",
 // "answer" (null when nothing was saved), "attempts", "changed" and "unchanged" (the addresses
-// by outcome, in feed order), "id", "layout", "saved", "settle_ms" (the milliseconds the guard
-// waited before it looked at its saves, in all; 0 without a save).
+// by outcome, in feed order), "id", "layout" (null when the feed was empty), "saved", "settle_ms"
+// (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save).
 void writeApplyJson(std::ostream& out, const ApplyReport& report);
 
 }  // namespace tarn::rulecmd

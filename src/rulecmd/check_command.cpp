@@ -11,7 +11,11 @@ Result<int> runCheck(const RuleRun& run, tool::Process& process) {
     auto rule = (*session)->fetchRule();
     if (!rule) return std::unexpected(rule.error());
     const rule::Listing listing = rule::findListed(rule->root(), run.address);
-    writeCheckReport(process.results(), listing);
+    if (run.json) {
+        writeCheckJson(process.data(), run.address, run.target.id, listing);
+    } else {
+        writeCheckReport(process.results(), listing);
+    }
     if (auto written = finishOutput(process, false); !written)
         return std::unexpected(written.error());
     return listing.listed() ? kDone : kNotListed;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "rule/target_tables.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -25,6 +26,49 @@ void writeCheckReport(std::ostream& out, const rule::Listing& listing) {
     for (const auto& cover : listing.covers)
         out << "входит в сеть " << shownText(cover.value) << ": " << placeText(listing, cover)
             << '\n';
+}
+
+namespace {
+
+json::Value placeJson(json::Arena& arena, const rule::Listing& listing,
+                      const rule::ListedPlace& place, rule::AddressKind kind) {
+    auto item = json::Value::object();
+    item.set(arena, "position", json::Value::integer(static_cast<int64_t>(place.element + 1)));
+    if (listing.layout == rule::RuleLayout::Legacy) {
+        item.set(arena, "type", json::Value::borrowedString(rule::legacyTypeOf(kind)));
+    } else {
+        item.set(
+            arena, "desc",
+            place.description ? json::Value::borrowedString(*place.description) : json::Value());
+    }
+    return item;
+}
+
+}  // namespace
+
+void writeCheckJson(std::ostream& out, const rule::Address& address, int64_t id,
+                    const rule::Listing& listing) {
+    json::Arena arena;
+    auto places = json::Value::array();
+    for (const auto& place : listing.places)
+        places.append(arena, placeJson(arena, listing, place, address.kind));
+    auto networks = json::Value::array();
+    for (const auto& cover : listing.covers) {
+        auto item = placeJson(arena, listing, cover, rule::AddressKind::Ip);
+        item.set(arena, "network", json::Value::borrowedString(cover.value));
+        networks.append(arena, item);
+    }
+    auto line = json::Value::object();
+    line.set(arena, "address", json::Value::borrowedString(address.text));
+    line.set(arena, "id", json::Value::integer(id));
+    line.set(
+        arena, "kind",
+        json::Value::borrowedString(address.kind == rule::AddressKind::Email ? "email" : "ip"));
+    line.set(arena, "layout", json::Value::borrowedString(rule::layoutName(listing.layout)));
+    line.set(arena, "listed", json::Value::boolean(listing.listed()));
+    line.set(arena, "networks", networks);
+    line.set(arena, "places", places);
+    out << json::write(line) << '\n';
 }
 
 }  // namespace tarn::rulecmd

@@ -4,6 +4,7 @@
 
 #include "rulecmd/command_line.h"
 #include "rulecmd/commands.h"
+#include "rulecmd/error_json.h"
 
 namespace tarn::rulecmd {
 
@@ -19,7 +20,10 @@ int runTarnRule(tool::Process& process) {
             break;
     }
     auto status = runSubcommand(line.subcommand->subcommand, line.options, process);
-    if (!status) return process.fail(status.error());
+    if (!status) {
+        if (line.options.json) writeErrorJson(process.data(), status.error());
+        return process.fail(status.error());
+    }
     return *status;
 }
 

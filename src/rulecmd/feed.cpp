@@ -66,6 +66,19 @@ class InvalidLines {
 
 }  // namespace
 
+std::optional<std::string> feedLineProblem(const rule::Address& address) {
+    const std::string_view text = address.text;
+    if (text.empty() || trimmed(text) != text || text.front() == '#' ||
+        text.starts_with(kByteOrderMark) || text.size() > kMaxFeedLineBytes)
+        return "не записать строкой списка";
+    const auto kind = tool::feedAddressKind(text);
+    if (!kind) return kind.error().message;
+    if (*kind != address.kind)
+        return address.kind == rule::AddressKind::Email ? "в списке был бы IP-адресом"
+                                                        : "в списке был бы адресом e-mail";
+    return std::nullopt;
+}
+
 Error feedTooLarge() {
     return Error{"список адресов больше " + std::to_string(kMaxFeedBytes / (1024 * 1024)) + " МиБ"};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct Feed {
 // kMaxFeedLineBytes is invalid. Every invalid line is named, with its number, in one error.
 // A line that repeats an earlier address counts once.
 Result<Feed> readFeed(std::string_view text);
+
+// Why the address cannot be written as a line that readFeed reads back as the same address, or
+// nothing when it can.
+std::optional<std::string> feedLineProblem(const rule::Address& address);
 
 // The refusal of a feed larger than kMaxFeedBytes, also for one that its reader stopped reading.
 Error feedTooLarge();

@@ -6,6 +6,11 @@ namespace {
 Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRun& run) {
     switch (subcommand) {
         case Subcommand::Show:
+            if (!options.desc.empty() && !options.feedForm)
+                return makeError("--desc у show только вместе с --feed");
+            if (options.feedForm && options.json)
+                return makeError("--feed и --json взаимоисключающие");
+            break;
         case Subcommand::LockPath:
             break;
         case Subcommand::Check: {
@@ -36,7 +41,9 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.desc,
                 options.file,
                 options.dryRun,
-                options.json};
+                options.json,
+                options.force,
+                options.feedForm};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

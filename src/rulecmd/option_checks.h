@@ -18,7 +18,9 @@ struct RuleRun {
     std::string desc;                                 // apply
     std::string file;                                 // apply: the feed; restore: the backup
     bool dryRun = false;                              // apply, restore
-    bool json = false;                                // show, apply
+    bool json = false;                                // show, check, apply, restore
+    bool force = false;                               // restore
+    bool feedForm = false;                            // show --feed
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

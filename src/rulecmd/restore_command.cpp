@@ -1,4 +1,5 @@
 #include "json/json.h"
+#include "rule/member_diff.h"
 #include "rule/sender_diff.h"
 #include "rulecmd/commands.h"
 #include "rulecmd/difference_report.h"
@@ -23,13 +24,25 @@ Status checkBackupId(const json::Value& backup, int64_t id) {
                      ", а --id " + std::to_string(id));
 }
 
+// A backup without sender and recipient lists is no rule that show --json wrote: saving it
+// would empty the rule.
+Status checkBackupIsARule(const json::Value& backup, bool force) {
+    const auto* criteria = backup.find("belongingCriteria");
+    if (force || (criteria != nullptr && criteria->isObject())) return {};
+    return makeError(
+        "резервная копия: нет объекта \"belongingCriteria\", это не копия правила (--force "
+        "сохранит её всё равно)");
+}
+
 }  // namespace
 
 Result<int> runRestore(const RuleRun& run, tool::Process& process) {
     auto backup = readBackup(run.file);
-    if (!backup) return std::unexpected(backup.error());
+    if (!backup) return std::unexpected(atStep("feed", backup.error()));
     if (auto sameRule = checkBackupId(backup->root(), run.target.id); !sameRule)
-        return std::unexpected(sameRule.error());
+        return std::unexpected(atStep("feed", sameRule.error()));
+    if (auto isRule = checkBackupIsARule(backup->root(), run.force); !isRule)
+        return std::unexpected(atStep("feed", isRule.error()));
 
     auto session = tool::GatewaySession::prepare(run.target);
     if (!session) return std::unexpected(session.error());
@@ -40,18 +53,24 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
     if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
     auto current = (*session)->fetchRule();
     if (!current) return std::unexpected(current.error());
-    writeSenderDifference(process.results(),
-                          rule::senderDifference(current->root(), backup->root()));
+    const auto senders = rule::senderDifference(current->root(), backup->root());
+    const auto members = rule::memberDifference(current->root(), backup->root());
+    if (!run.json) writeRestoreDifference(process.results(), senders, members);
     if (run.dryRun) {
+        if (run.json) writeRestoreJson(process.data(), run.target.id, senders, members, nullptr);
         if (auto written = finishOutput(process, false); !written)
             return std::unexpected(written.error());
         return kDone;
     }
     auto answer = (*session)->saveRule(backup->root());
     if (!answer) return std::unexpected(answer.error());
-    // The report for people ends with the answer for programs: the lines go out in order.
-    process.results().flush();
-    process.data() << json::write(answer->root()) << '\n';
+    if (run.json) {
+        writeRestoreJson(process.data(), run.target.id, senders, members, &answer->root());
+    } else {
+        // The report for people ends with the answer for programs: the lines go out in order.
+        process.results().flush();
+        process.data() << json::write(answer->root()) << '\n';
+    }
     if (auto written = finishOutput(process, true); !written)
         return std::unexpected(written.error());
     return kDone;

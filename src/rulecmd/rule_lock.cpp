@@ -155,7 +155,7 @@ Result<std::optional<FileDescriptor>> lockRule(const std::string& lockDir, std::
                                   })
                        : Result<FileDescriptor>(std::unexpected(folder.error()));
     if (lock) return std::optional(std::move(*lock));
-    if (shared) return std::unexpected(wrap("блокировка правила: ", lock.error()));
+    if (shared) return std::unexpected(atStep("lock", wrap("блокировка правила: ", lock.error())));
     notices << "блокировка правила не используется: " << lock.error().message << '\n';
     return std::optional<FileDescriptor>();
 }

@@ -14,9 +14,16 @@ constexpr Field kId{tool::kIdOption, nullptr, &RuleOptions::id};
 constexpr Field kCacert{tool::kCacertOption, &RuleOptions::cacert};
 constexpr Field kInsecure{tool::kInsecureOption, nullptr, nullptr, &RuleOptions::insecure};
 
-constexpr std::array<Field, 5> kShow{{
+constexpr std::array<Field, 7> kShow{{
     kConfig,
     kId,
+    {{"feed", OptionKind::Boolean,
+      "Вывести адреса правила списком, по одному на строку (вход для apply и sync)"},
+     nullptr,
+     nullptr,
+     &RuleOptions::feedForm},
+    {{"desc", OptionKind::Text, "С --feed: только адреса групп с этим описанием (\"d\")"},
+     &RuleOptions::desc},
     {{"json", OptionKind::Boolean,
       "Вывести правило одной строкой JSON (резервная копия для restore)"},
      nullptr,
@@ -26,11 +33,17 @@ constexpr std::array<Field, 5> kShow{{
     kInsecure,
 }};
 
-constexpr std::array<Field, 6> kCheck{{
+constexpr Field kJson{{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
+                      nullptr,
+                      nullptr,
+                      &RuleOptions::json};
+
+constexpr std::array<Field, 7> kCheck{{
     kConfig,
     kId,
     {{"email", OptionKind::Text, "Email для проверки"}, &RuleOptions::email},
     {{"ip", OptionKind::Text, "IP-адрес для проверки"}, &RuleOptions::ip},
+    kJson,
     kCacert,
     kInsecure,
 }};
@@ -49,15 +62,12 @@ constexpr std::array<Field, 9> kApply{{
      nullptr,
      nullptr,
      &RuleOptions::dryRun},
-    {{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
-     nullptr,
-     nullptr,
-     &RuleOptions::json},
+    kJson,
     kCacert,
     kInsecure,
 }};
 
-constexpr std::array<Field, 6> kRestore{{
+constexpr std::array<Field, 8> kRestore{{
     kConfig,
     kId,
     {{"file", OptionKind::Text, "Файл резервной копии: вывод show --json (обязателен)"},
@@ -66,6 +76,12 @@ constexpr std::array<Field, 6> kRestore{{
      nullptr,
      nullptr,
      &RuleOptions::dryRun},
+    {{"force", OptionKind::Boolean,
+      "Сохранить и копию без списков отправителей и получателей (нет объекта belongingCriteria)"},
+     nullptr,
+     nullptr,
+     &RuleOptions::force},
+    kJson,
     kCacert,
     kInsecure,
 }};
@@ -74,12 +90,12 @@ constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
 
 constexpr std::array<SubcommandInfo, 5> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
-     "tarn-rule show --config ФАЙЛ --id N [--json]",
+     "tarn-rule show --config ФАЙЛ --id N [--json | --feed [--desc ОПИСАНИЕ]]",
      "Показывает правило: группы отправителей и их адреса, а с --json само правило одной "
      "строкой JSON, резервную копию для restore.",
      kShow},
     {Subcommand::Check, "check", "проверить, есть ли адрес в правиле",
-     "tarn-rule check --config ФАЙЛ --id N (--email АДРЕС | --ip АДРЕС)",
+     "tarn-rule check --config ФАЙЛ --id N (--email АДРЕС | --ip АДРЕС) [--json]",
      "Проверяет, есть ли адрес в правиле (статус 0: есть, 3: нет); для IP называет и сети "
      "правила, в которые он входит.",
      kCheck},
@@ -90,7 +106,7 @@ constexpr std::array<SubcommandInfo, 5> kSubcommands{{
      "одним сохранением правила.",
      kApply},
     {Subcommand::Restore, "restore", "вернуть правило из резервной копии show --json",
-     "tarn-rule restore --config ФАЙЛ --id N --file КОПИЯ [--dry-run]",
+     "tarn-rule restore --config ФАЙЛ --id N --file КОПИЯ [--dry-run] [--force] [--json]",
      "Показывает, что изменится в списке отправителей, и сохраняет правило из резервной копии "
      "show --json.",
      kRestore},

@@ -21,7 +21,9 @@ struct RuleOptions {
     std::string action, desc;  // apply
     std::string file;          // apply: the feed; restore: the backup
     bool dryRun = false;       // apply, restore
-    bool json = false;         // show, apply
+    bool json = false;         // show, check, apply, restore
+    bool force = false;        // restore
+    bool feedForm = false;     // show --feed
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

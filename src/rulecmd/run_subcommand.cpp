@@ -5,7 +5,7 @@ namespace tarn::rulecmd {
 Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
                           tool::Process& process) {
     auto run = checkRuleOptions(subcommand, options);
-    if (!run) return std::unexpected(run.error());
+    if (!run) return std::unexpected(atStep("options", run.error()));
     switch (subcommand) {
         case Subcommand::Show:
             return runShow(*run, process);
@@ -23,8 +23,9 @@ Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
 
 Status finishOutput(tool::Process& process, bool saved) {
     if (process.flushResults()) return {};
-    if (saved) return makeError("правило сохранено, но результат не удалось вывести");
-    return makeError("результат не удалось вывести");
+    return std::unexpected(Error{saved ? "правило сохранено, но результат не удалось вывести"
+                                       : "результат не удалось вывести",
+                                 false, "output"});
 }
 
 }  // namespace tarn::rulecmd

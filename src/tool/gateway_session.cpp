@@ -7,16 +7,17 @@
 namespace tarn::tool {
 namespace {
 
+// A step's failure as a person reads it (behind its prefix) and as a program does (its name).
 template <class T>
-Result<T> prefixed(std::string_view step, Result<T> result) {
-    if (!result) return std::unexpected(wrap(step, result.error()));
+Result<T> prefixed(std::string_view prefix, const char* step, Result<T> result) {
+    if (!result) return std::unexpected(atStep(step, wrap(prefix, result.error())));
     return result;
 }
 
 }  // namespace
 
 Result<config::Settings> loadSettings(const std::string& configPath) {
-    return prefixed("конфиг: ", config::loadConfig(configPath));
+    return prefixed("конфиг: ", "config", config::loadConfig(configPath));
 }
 
 GatewaySession::GatewaySession(int64_t id, config::Settings settings)
@@ -28,10 +29,10 @@ Result<std::unique_ptr<GatewaySession>> GatewaySession::prepare(const GatewayTar
                                                                 const ClientMaker& makeClient) {
     auto settings = loadSettings(target.configPath);
     if (!settings) return std::unexpected(settings.error());
-    auto tls = prefixed("tls: ", http::buildTLSConfig(target.cacert, target.insecure));
+    auto tls = prefixed("tls: ", "tls", http::buildTLSConfig(target.cacert, target.insecure));
     if (!tls) return std::unexpected(tls.error());
     std::unique_ptr<GatewaySession> session(new GatewaySession(target.id, std::move(*settings)));
-    auto client = prefixed("клиент: ", makeClient(session->settings_, *tls));
+    auto client = prefixed("клиент: ", "client", makeClient(session->settings_, *tls));
     if (!client) return std::unexpected(client.error());
     session->client_ = std::move(*client);
     return session;
@@ -45,23 +46,23 @@ Result<std::unique_ptr<GatewaySession>> GatewaySession::open(const GatewayTarget
     return session;
 }
 
-Status GatewaySession::logIn() { return prefixed("логин: ", client_->Login()); }
+Status GatewaySession::logIn() { return prefixed("логин: ", "login", client_->Login()); }
 
 Result<json::Document> GatewaySession::fetchRule() {
-    auto answer = prefixed("get-rule: ", client_->GetRule(id_));
+    auto answer = prefixed("get-rule: ", "get-rule", client_->GetRule(id_));
     if (!answer) return answer;
-    return gateway::takeRule(std::move(*answer));
+    return prefixed("", "get-rule", gateway::takeRule(std::move(*answer)));
 }
 
 Result<json::Document> GatewaySession::postRule(const json::Value& rule) {
-    return prefixed("edit-rule: ", client_->EditRule(id_, rule));
+    return prefixed("edit-rule: ", "edit-rule", client_->EditRule(id_, rule));
 }
 
 Result<json::Document> GatewaySession::saveRule(const json::Value& rule) {
     auto answer = postRule(rule);
     if (!answer) return answer;
     if (auto saved = refusedSave(answer->root()); !saved)
-        return std::unexpected(wrap("edit-rule: ", saved.error()));
+        return std::unexpected(atStep("edit-rule", wrap("edit-rule: ", saved.error())));
     return answer;
 }
 

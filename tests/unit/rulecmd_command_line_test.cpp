@@ -79,7 +79,7 @@ TEST(RulecmdCommandLine, HelpAndRefusals) {
          Outcome::Refused,
          "show",
          "flag provided but not defined: -email"},
-        {{"check", "--json"}, Outcome::Refused, "check", "flag provided but not defined: -json"},
+        {{"check", "--force"}, Outcome::Refused, "check", "flag provided but not defined: -force"},
         {{"apply", "--id", "08"},
          Outcome::Refused,
          "apply",
@@ -123,7 +123,8 @@ TEST(RulecmdCommandLine, UsageListsTheSubcommandsAndEachOnesOptionsByName) {
 
     const auto show = readCommandLine(std::vector<std::string>{"show", "-h"});
     EXPECT_EQ(tarn::rulecmd::usageText(show.subcommand),
-              "Использование: tarn-rule show --config ФАЙЛ --id N [--json]\n"
+              "Использование: tarn-rule show --config ФАЙЛ --id N [--json | --feed [--desc "
+              "ОПИСАНИЕ]]\n"
               "Показывает правило: группы отправителей и их адреса, а с --json само правило "
               "одной строкой JSON, резервную копию для restore.\n"
               "\n"
@@ -131,6 +132,10 @@ TEST(RulecmdCommandLine, UsageListsTheSubcommandsAndEachOnesOptionsByName) {
               "    \tПуть до CA/self-signed сертификата для проверки\n"
               "  -config string\n"
               "    \tПуть до файла конфигурации (права 600, обязателен)\n"
+              "  -desc string\n"
+              "    \tС --feed: только адреса групп с этим описанием (\"d\")\n"
+              "  -feed\n"
+              "    \tВывести адреса правила списком, по одному на строку (вход для apply и sync)\n"
               "  -id int\n"
               "    \tID правила (обязателен)\n"
               "  -insecure\n"
@@ -181,6 +186,11 @@ TEST(RulecmdOptionChecks, FirstFailingCheckInOrder) {
         {Subcommand::Restore, ready, "--file обязателен"},
         {Subcommand::Restore, with([](auto& o) { o.file = "b.json"; }), std::nullopt},
         {Subcommand::Restore, with([](auto& o) { o.config.clear(); }), "--config обязателен"},
+        {Subcommand::Show, with([](auto& o) { o.desc = "g"; }),
+         "--desc у show только вместе с --feed"},
+        {Subcommand::Show, with([](auto& o) { o.feedForm = true, o.desc = "g"; }), std::nullopt},
+        {Subcommand::Show, with([](auto& o) { o.feedForm = true, o.json = true; }),
+         "--feed и --json взаимоисключающие"},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(n);

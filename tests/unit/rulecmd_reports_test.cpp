@@ -144,15 +144,17 @@ TEST(RulecmdCheckReport, PlacesThenCovers) {
 
 TEST(RulecmdDifferenceReport, SectionsThatHaveSomething) {
     tarn::rule::SenderDifference difference;
+    tarn::rule::MemberDifference members;
     std::ostringstream out;
-    tarn::rulecmd::writeSenderDifference(out, difference);
+    tarn::rulecmd::writeRestoreDifference(out, difference, members);
     EXPECT_EQ(out.str(), "список отправителей не изменится\n");
 
     difference.addressesBack = {{AddressKind::Email, "a@x"}, {AddressKind::Ip, "1.1.1.1"}};
     difference.groupsBack = {"спам", ""};
     difference.groupsGone = {"new\n"};
+    members = {{"x"}, {"enabled"}, {"action", "belongingCriteria"}};
     out.str("");
-    tarn::rulecmd::writeSenderDifference(out, difference);
+    tarn::rulecmd::writeRestoreDifference(out, difference, members);
     EXPECT_EQ(out.str(),
               "вернутся адреса: 2\n"
               "  e-mail  a@x\n"
@@ -161,7 +163,41 @@ TEST(RulecmdDifferenceReport, SectionsThatHaveSomething) {
               "  спам\n"
               "  без описания\n"
               "уйдут группы: 1\n"
-              "  \"new\\n\"\n");
+              "  \"new\\n\"\n"
+              "появится поле x\n"
+              "пропадёт поле enabled\n"
+              "изменится поле action\n"
+              "изменится поле belongingCriteria\n");
+
+    out.str("");
+    tarn::rulecmd::writeRestoreJson(out, 4, difference, members, nullptr);
+    EXPECT_EQ(out.str(),
+              R"({"answer":null,"back":["a@x","1.1.1.1"],"gone":[],"groups_back":["спам",""],)"
+              R"("groups_gone":["new\n"],"id":4,"members":[{"change":"changed","name":"action"},)"
+              R"({"change":"changed","name":"belongingCriteria"},)"
+              R"({"change":"removed","name":"enabled"},{"change":"added","name":"x"}],)"
+              R"("saved":false})"
+              "\n");
+}
+
+TEST(RulecmdCheckJson, PlacesAndNetworksByLayout) {
+    tarn::rule::Listing v3{RuleLayout::V3,
+                           {{0, "спам", "1.2.3.4"}, {4, std::nullopt, "1.2.3.4"}},
+                           {{2, "сети", "1.2.0.0/16"}}};
+    std::ostringstream out;
+    tarn::rulecmd::writeCheckJson(out, {AddressKind::Ip, "1.2.3.4"}, 9, v3);
+    EXPECT_EQ(out.str(), R"({"address":"1.2.3.4","id":9,"kind":"ip","layout":"v3","listed":true,)"
+                         R"("networks":[{"desc":"сети","network":"1.2.0.0/16","position":3}],)"
+                         R"("places":[{"desc":"спам","position":1},{"desc":null,"position":5}]})"
+                         "\n");
+
+    tarn::rule::Listing legacy{RuleLayout::Legacy, {{1, std::nullopt, "a@x"}}, {}};
+    out.str("");
+    tarn::rulecmd::writeCheckJson(out, {AddressKind::Email, "a@x"}, -2, legacy);
+    EXPECT_EQ(out.str(),
+              R"({"address":"a@x","id":-2,"kind":"email","layout":"legacy","listed":true,)"
+              R"("networks":[],"places":[{"position":2,"type":"EMailMask"}]})"
+              "\n");
 }
 
 }  // namespace
