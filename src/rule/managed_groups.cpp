@@ -1,0 +1,71 @@
+#include "rule/managed_groups.h"
+
+#include <algorithm>
+#include <array>
+
+#include "rule/document.h"
+#include "rule/filter.h"
+#include "rule/members.h"
+#include "rule/target_tables.h"
+
+namespace tarn::rule {
+namespace {
+
+constexpr std::array kKinds = {AddressKind::Email, AddressKind::Ip};
+
+bool listsSomething(const json::Value& group) {
+    return std::ranges::any_of(kKinds, [&](AddressKind kind) {
+        const auto* items = memberList(group, v3KeyOf(kind));
+        return items != nullptr && !items->empty();
+    });
+}
+
+// Takes the picked strings out of the group's lists, in place, noting them in order.
+void prune(json::Value& group, Removal& removal,
+           const std::function<bool(AddressKind, std::string_view)>& removes) {
+    for (const auto kind : kKinds) {
+        auto* items = memberList(group, v3KeyOf(kind));
+        if (items == nullptr) continue;
+        auto elements = items->elements();
+        size_t kept = 0;
+        for (auto& item : elements) {
+            if (item.isString() && removes(kind, item.text())) {
+                removal.addresses.push_back({kind, std::string(item.text())});
+                continue;
+            }
+            elements[kept++] = item;
+        }
+        items->truncate(kept);
+    }
+}
+
+}  // namespace
+
+bool isManagedGroup(const json::Value& element, std::string_view desc) {
+    if (!element.isObject()) return false;
+    const auto* d = element.find("d");
+    return d != nullptr && d->isString() && d->text() == desc;
+}
+
+Result<Removal> removeFromManagedGroups(
+    json::Value& rule, json::Arena& arena, std::string_view desc,
+    const std::function<bool(AddressKind kind, std::string_view text)>& removes) {
+    Removal removal;
+    if (findSenderArray(rule) == nullptr) return removal;
+    auto senders = getSenderArray(rule, arena);
+    if (!senders) return std::unexpected(senders.error());
+    size_t position = 0;
+    auto kept = keptSenders(*senders, [&](json::Value& element) {
+        ++position;
+        if (!isManagedGroup(element, desc)) return true;
+        prune(element, removal, removes);
+        if (listsSomething(element)) return true;
+        removal.groups.push_back({position, std::string(desc)});
+        return false;
+    });
+    if (auto stored = setSenderArray(rule, arena, kept); !stored)
+        return std::unexpected(stored.error());
+    return removal;
+}
+
+}  // namespace tarn::rule

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "json/json.h"
+#include "rule/address.h"
+
+namespace tarn::rule {
+
+// The groups of a v3 rule that one description manages: the elements of the sender list that are
+// objects whose "d", read as a string, is that description byte for byte. A feed owns them; what
+// other groups list, an administrator put there by hand.
+
+// A group that an edit took out of the sender list.
+struct RemovedGroup {
+    size_t position = 0;  // in the sender list as it was, from 1
+    std::string desc;
+};
+
+struct Removal {
+    std::vector<Address> addresses;  // in list order; in a group, its e-mail addresses first
+    std::vector<RemovedGroup> groups;
+};
+
+// Removes from the managed groups of `desc` every string under "m" or "i" that `removes` picks,
+// then every managed group that is left with nothing under "m" and "i". Every other element of
+// the list keeps its place and its bytes. A rule without a sender list has nothing to remove.
+// `arena` is that of the rule's document.
+Result<Removal> removeFromManagedGroups(
+    json::Value& rule, json::Arena& arena, std::string_view desc,
+    const std::function<bool(AddressKind kind, std::string_view text)>& removes);
+
+// Whether the element is a group that `desc` manages.
+bool isManagedGroup(const json::Value& element, std::string_view desc);
+
+}  // namespace tarn::rule
