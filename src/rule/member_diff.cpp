@@ -10,6 +10,22 @@ std::span<const json::Member> membersOf(const json::Value& value) {
     return value.members();
 }
 
+// Written text of the value; of "belongingCriteria" without its sender list, whose changes the
+// sender difference names address by address.
+std::string comparable(const json::Member& member) {
+    if (member.name() != "belongingCriteria" || !member.value.isObject())
+        return json::write(member.value);
+    std::string text;
+    for (const auto& inner : member.value.members()) {
+        if (inner.name() == "sender") continue;
+        text += json::write(json::Value::borrowedString(inner.name()));
+        text += ':';
+        text += json::write(inner.value);
+        text += ',';
+    }
+    return text;
+}
+
 }  // namespace
 
 MemberDifference memberDifference(const json::Value& current, const json::Value& restored) {
@@ -25,7 +41,7 @@ MemberDifference memberDifference(const json::Value& current, const json::Value&
         } else if (b == before.size() || json::memberNameLess(after[a].name(), before[b].name())) {
             difference.added.emplace_back(after[a++].name());
         } else {
-            if (json::write(before[b].value) != json::write(after[a].value))
+            if (comparable(before[b]) != comparable(after[a]))
                 difference.changed.emplace_back(before[b].name());
             ++b, ++a;
         }

@@ -93,13 +93,12 @@ def test_restore_json_names_the_difference_and_the_members(rule_tool, sim, tmp_p
     report = one_json_line(dry.stdout)
     assert report == {
         "answer": None, "back": ["old@x.example"], "gone": [], "groups_back": [], "groups_gone": [], "id": 1,
-        "members": [{"change": "added", "name": "action"}, {"change": "changed", "name": "belongingCriteria"},
-                    {"change": "removed", "name": "enabled"}],
+        "members": [{"change": "added", "name": "action"}, {"change": "removed", "name": "enabled"}],
         "saved": False,
     }
     text = rule_tool("restore", "--id", "1", "--file", path, "--dry-run")
     assert text.stdout.decode().endswith(
-        "появится поле action\nпропадёт поле enabled\nизменится поле belongingCriteria\n")
+        "появится поле action\nпропадёт поле enabled\n")
     saved = rule_tool("restore", "--id", "1", "--file", path, "--json")
     assert one_json_line(saved.stdout)["saved"] is True
     assert sim.rules[1] == backup
