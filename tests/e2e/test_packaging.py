@@ -495,11 +495,17 @@ def test_completion_is_registered_for_the_command(command):
     assert done.stdout.strip() == "complete -F _%s %s" % (command.replace("-", "_"), command)
 
 
+def is_shell_script(path):
+    with open(path, "rb") as script:
+        return re.match(rb"#!\S*(/| )(ba)?sh\n", script.readline()) is not None
+
+
 def test_shellcheck_finds_nothing_in_the_completions_and_scripts():
     """The completion files name their shell in a directive, as they have no "#!" line."""
     scripts = [completion(command) for command in COMMANDS]
-    scripts += [path for path in sorted((ROOT / "scripts").iterdir()) if path.is_file()]
+    scripts += [path for path in sorted((ROOT / "scripts").iterdir()) if is_shell_script(path)]
     scripts += sorted(ROOT.glob("bench/*.sh"))
+    assert len(scripts) > len(COMMANDS) + 1, scripts
     done = subprocess.run(["shellcheck", *map(str, scripts)], capture_output=True, text=True)
     assert done.returncode == 0, done.stdout
 
