@@ -19,8 +19,11 @@ EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
 SUBCOMMANDS = ["show", "check", "apply", "restore"]
 # The manual pages' languages: the folder of the page under doc/ and under share/man/, and two
-# section headings of the page.
-LANGUAGES = {"en": ("", ("NAME", "EXIT STATUS")), "ru": ("ru", ("ИМЯ", "КОД ЗАВЕРШЕНИЯ"))}
+# section headings of the page. The Russian pages are the originals; the English ones translate them.
+LANGUAGES = {
+    "en": ("en", "", ("NAME", "EXIT STATUS")),
+    "ru": ("", "ru", ("ИМЯ", "КОД ЗАВЕРШЕНИЯ")),
+}
 UTF8 = {**os.environ, "LC_ALL": "C.UTF-8"}
 
 # Installing and packaging are about files and dependencies: the normal build shows them, and a
@@ -55,7 +58,7 @@ def man_page(command, language="en"):
 
 
 def installed_man_page(prefix, command, language):
-    return prefix / "share" / "man" / LANGUAGES[language][0] / "man1" / ("%s.1.gz" % command)
+    return prefix / "share" / "man" / LANGUAGES[language][1] / "man1" / ("%s.1.gz" % command)
 
 
 def completion(command):
@@ -277,7 +280,7 @@ def test_installed_package_is_found_by_man_and_bash_completion_and_removed_whole
         installed = run("dpkg-query", "-L", "tarn-block").stdout.split()
         for command in COMMANDS:
             check_help_runs("/usr/bin/%s" % command)
-            for language, (_, headings) in LANGUAGES.items():
+            for language, (_, _, headings) in LANGUAGES.items():
                 page = str(installed_man_page(Path("/usr"), command, language))
                 assert run("man", "-L", language, "-w", command).stdout.strip() == page
                 shown = run("man", "-L", language, command, env={**UTF8, "MANWIDTH": "80"}).stdout
@@ -308,7 +311,7 @@ every_language = pytest.mark.parametrize("language", LANGUAGES)
 def test_man_renders_the_page_without_warnings(command, language, width):
     done = run("man", "--warnings=w", "-l", str(man_page(command, language)), env={**UTF8, "MANWIDTH": width})
     assert done.stderr == ""
-    assert all(heading in done.stdout for heading in LANGUAGES[language][1])
+    assert all(heading in done.stdout for heading in LANGUAGES[language][2])
 
 
 @every_page
