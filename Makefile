@@ -6,7 +6,8 @@
 # largest accepted size are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
 # `make install PREFIX=...` installs both commands, their manual pages and bash completions (DESTDIR is
-# honoured); `make package` builds a Debian package into PACKAGE_DIR.
+# honoured); `make package` builds the Debian package into PACKAGE_DIR, and `make package-check`
+# builds the last commit twice in two folders and checks that the packages are the same bytes.
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
@@ -14,6 +15,7 @@ PYTHON ?= /usr/bin/python3
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 PACKAGE_DIR ?= $(BUILD_DIR)/packages
+PACKAGE_CHECK_DIR ?= $(BUILD_DIR)/package-check
 # How long `make test` runs each fuzz harness.
 TEST_FUZZ_SECONDS ?= 10
 FUZZ_CXX ?= clang++-19
@@ -92,8 +94,14 @@ demo: build
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
-package: build
-	cpack --config $(abspath $(BUILD_DIR))/CPackConfig.cmake -B $(abspath $(PACKAGE_DIR))
+# dpkg-buildpackage -us -uc -b on a copy of the tracked files, with its own full compile.
+package: deps
+	JOBS=$(JOBS) scripts/build-package $(PACKAGE_DIR)
+
+# Two full compiles without ccache (a cached object would hide a difference), so not in `make test`.
+.PHONY: package-check
+package-check: deps
+	JOBS=$(JOBS) scripts/check-reproducible $(PACKAGE_CHECK_DIR)
 
 # The benchmark programs are built here only, which keeps half a minute out of `make test`.
 bench: test-build

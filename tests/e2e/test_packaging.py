@@ -1,5 +1,6 @@
-"""How the two commands reach a system: `make install` and `make package`, the manual pages, the
-bash completions and the example configuration."""
+"""How the two commands reach a system: `make install` and the Debian package that `make package`
+builds (its files, dependencies, lintian's and hardening-check's verdicts, installing and removing
+it), the manual pages in both languages, the bash completions and the example configuration."""
 
 import gzip
 import json
@@ -17,6 +18,12 @@ COMMANDS = ["tarn-block", "tarn-rule"]
 EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
 SUBCOMMANDS = ["show", "check", "apply", "restore"]
+# The manual pages' languages: the folder of the page under doc/ and under share/man/, and two
+# section headings of the page. The Russian pages are the originals; the English ones translate them.
+LANGUAGES = {
+    "en": ("en", "", ("NAME", "EXIT STATUS")),
+    "ru": ("", "ru", ("ИМЯ", "КОД ЗАВЕРШЕНИЯ")),
+}
 UTF8 = {**os.environ, "LC_ALL": "C.UTF-8"}
 
 # Installing and packaging are about files and dependencies: the normal build shows them, and a
@@ -24,7 +31,7 @@ UTF8 = {**os.environ, "LC_ALL": "C.UTF-8"}
 pytestmark = pytest.mark.skipif(tool_is_sanitized(), reason="a sanitizer build is never installed")
 
 needs_build_dir = pytest.mark.skipif(
-    not (BUILD_DIR / "CPackConfig.cmake").exists(), reason="the tool was not taken from a CMake build folder"
+    not (BUILD_DIR / "CMakeCache.txt").exists(), reason="the tool was not taken from a CMake build folder"
 )
 
 
@@ -46,8 +53,12 @@ def usage_entries(listing):
     return [(re.match(r"  -(\w+)", head).group(1), text.strip()) for head, text in zip(lines[::2], lines[1::2])]
 
 
-def man_page(command):
-    return ROOT / "doc" / ("%s.1" % command)
+def man_page(command, language="en"):
+    return ROOT / "doc" / LANGUAGES[language][0] / ("%s.1" % command)
+
+
+def installed_man_page(prefix, command, language):
+    return prefix / "share" / "man" / LANGUAGES[language][1] / "man1" / ("%s.1.gz" % command)
 
 
 def completion(command):
@@ -78,8 +89,9 @@ def test_make_install_puts_each_file_under_the_prefix(tmp_path):
         binary = prefix / "bin" / command
         assert os.access(binary, os.X_OK), command
         check_help_runs(binary)
-        with gzip.open(prefix / "share" / "man" / "man1" / ("%s.1.gz" % command)) as page:
-            assert page.read() == man_page(command).read_bytes(), command
+        for language in LANGUAGES:
+            with gzip.open(installed_man_page(prefix, command, language)) as page:
+                assert page.read() == man_page(command, language).read_bytes(), (command, language)
         installed = prefix / "share" / "bash-completion" / "completions" / command
         assert installed.read_bytes() == completion(command).read_bytes(), command
     example = prefix / "share" / "doc" / "tarn-block" / "examples" / "tarn-block.conf"
@@ -125,64 +137,154 @@ def depends_names(deb):
     return {re.match(r"\s*([^\s(:]+)", part).group(1) for part in field.split(",") if part.strip()}
 
 
-@pytest.fixture(scope="module")
-def deb(tmp_path_factory):
-    if not (BUILD_DIR / "CPackConfig.cmake").exists():
+def build_id(binary):
+    notes = run("readelf", "-n", str(binary)).stdout
+    return re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+
+
+class Packages:
+    """The files of one `make package` run: the package, its -dbgsym package and the .changes."""
+
+    def __init__(self, folder):
+        (self.deb,) = folder.glob("tarn-block_*.deb")
+        (self.dbgsym,) = folder.glob("tarn-block-dbgsym_*.deb")
+        (self.changes,) = folder.glob("tarn-block_*.changes")
+
+
+@pytest.fixture(scope="session")
+def packages(tmp_path_factory):
+    """The packages are built once a session, by a full compile of their own; TARN_PACKAGE_DIR
+    names a folder where `make package` has already left them."""
+    given = os.environ.get("TARN_PACKAGE_DIR")
+    if given:
+        return Packages(Path(given))
+    if not (BUILD_DIR / "CMakeCache.txt").exists():
         pytest.skip("the tool was not taken from a CMake build folder")
     out = tmp_path_factory.mktemp("package")
     make("package", PACKAGE_DIR=out)
-    (package,) = out.glob("tarn-block_*.deb")
-    return package
+    return Packages(out)
 
 
-def test_package_holds_each_command_its_page_and_completion_and_the_example(deb):
-    listing = run("dpkg-deb", "-c", str(deb)).stdout
-    paths = ["./usr/share/doc/tarn-block/examples/tarn-block.conf"]
+@pytest.fixture(scope="session")
+def unpacked(packages, tmp_path_factory):
+    folder = tmp_path_factory.mktemp("unpacked")
+    run("dpkg", "-x", str(packages.deb), str(folder))
+    return folder
+
+
+def test_package_holds_each_command_its_pages_and_completion_and_the_example(packages):
+    listing = run("dpkg-deb", "-c", str(packages.deb)).stdout
+    paths = [
+        "./usr/share/doc/tarn-block/examples/tarn-block.conf",
+        "./usr/share/doc/tarn-block/copyright",
+        "./usr/share/doc/tarn-block/changelog.gz",
+    ]
     for command in COMMANDS:
         paths += [
             "./usr/bin/%s" % command,
-            "./usr/share/man/man1/%s.1.gz" % command,
             "./usr/share/bash-completion/completions/%s" % command,
         ]
+        paths += ["./%s" % installed_man_page(Path("usr"), command, language) for language in LANGUAGES]
     for path in paths:
         assert re.search(r"\s%s$" % re.escape(path), listing, re.M), listing
 
 
-def test_package_description_names_both_commands(deb):
-    description = run("dpkg-deb", "-f", str(deb), "Description").stdout
+def test_package_control_names_both_commands_and_a_real_maintainer(packages):
+    description = run("dpkg-deb", "-f", str(packages.deb), "Description").stdout
     for command in COMMANDS:
         assert command in description, description
+    maintainer = run("dpkg-deb", "-f", str(packages.deb), "Maintainer").stdout.strip()
+    assert re.fullmatch(r"[^<>]+ <[^@\s]+@example\.org>", maintainer), maintainer
+
+
+def test_package_depends_are_the_packages_of_the_libraries_the_binaries_link(packages, unpacked):
+    """dpkg-shlibdeps took Depends from the binaries: each library they link is in it, and
+    nothing else is."""
+    owners = set()
+    for command in COMMANDS:
+        binary = unpacked / "usr" / "bin" / command
+        check_help_runs(binary)
+        libraries = needed_libraries(binary)
+        for soname in ("libcurl.so.4", "libssl.so.3", "libcrypto.so.3", "libkrb5.so.3", "libstdc++.so.6"):
+            assert soname in libraries, (command, libraries)
+        owners |= {owning_package(path) for path in libraries.values()}
+    assert depends_names(packages.deb) == owners
+    for name in owners:
+        status = run("dpkg-query", "-W", "-f=${Status}", name).stdout
+        assert status == "install ok installed", (name, status)
+
+
+def test_package_version_is_the_build_version_and_the_pages_version():
+    changelog = run("dpkg-parsechangelog", "-l", str(ROOT / "debian" / "changelog"), "-S", "Version").stdout.strip()
+    project = re.search(r"project\(tarn-block VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
+    assert changelog == project
+    for command in COMMANDS:
+        for language in LANGUAGES:
+            heading = man_page(command, language).read_text(encoding="utf-8")
+            assert re.search(r'^\.TH \S+ 1 \d{4}-\d\d-\d\d "tarn-block %s" ' % re.escape(project), heading, re.M), (
+                command, language)
+
+
+def test_dbgsym_package_holds_the_debug_file_of_each_binary(packages, unpacked):
+    listing = run("dpkg-deb", "-c", str(packages.dbgsym)).stdout
+    for command in COMMANDS:
+        identity = build_id(unpacked / "usr" / "bin" / command)
+        path = "./usr/lib/debug/.build-id/%s/%s.debug" % (identity[:2], identity[2:])
+        assert re.search(r"\s%s$" % re.escape(path), listing, re.M), (command, listing)
+
+
+def test_lintian_finds_no_error_and_no_warning(packages):
+    """On the .changes, which takes in both packages and the .buildinfo. Tags of the levels below
+    a warning are listed in the failure message, not failures themselves."""
+    done = subprocess.run(
+        ["lintian", "--pedantic", "-I", "-E", "--fail-on", "error,warning", str(packages.changes)],
+        capture_output=True, text=True,
+    )
+    tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+    assert done.returncode == 0 and not [tag for tag in tags if tag[0] in "EW"], (done.returncode, tags, done.stderr)
+
+
+def start_files_carry_cet():
+    """Whether the C library's start files are marked for indirect-branch tracking and shadow
+    stacks; when one is not, the linker cannot mark any program that it starts."""
+    start = run("gcc", "-print-file-name=Scrt1.o").stdout.strip()
+    return "IBT, SHSTK" in run("readelf", "-n", start).stdout
 
 
 @pytest.mark.parametrize("command", COMMANDS)
-def test_package_depends_on_every_library_the_binary_links(deb, tmp_path, command):
-    run("dpkg", "-x", str(deb), str(tmp_path))
-    binary = tmp_path / "usr" / "bin" / command
-    check_help_runs(binary)
-    libraries = needed_libraries(binary)
-    for soname in ("libcurl.so.4", "libssl.so.3", "libcrypto.so.3", "libkrb5.so.3"):
-        assert soname in libraries
-    depends = depends_names(deb)
-    for soname, path in libraries.items():
-        assert owning_package(path) in depends, (soname, depends)
-    for name in depends:
-        status = run("dpkg-query", "-W", "-f=${Status}", name).stdout
-        assert status == "install ok installed", (name, status)
+def test_hardening_check_finds_every_protection(unpacked, command):
+    binary = unpacked / "usr" / "bin" / command
+    done = subprocess.run(["hardening-check", str(binary)], capture_output=True, text=True)
+    verdicts = dict(re.findall(r"^ (\S.*?): (.*)$", done.stdout, re.M))
+    for name in ("Position Independent Executable", "Stack protected", "Fortify Source functions",
+                 "Read-only relocations", "Immediate binding"):
+        assert verdicts[name].startswith("yes"), (name, done.stdout)
+    # hardening-check knows the probe loop of a variable-size allocation only; the loop GCC writes
+    # for a fixed frame larger than a page is "orq $0x0,(%rsp)" after each page.
+    if not verdicts["Stack clash protection"].startswith("yes"):
+        assert re.search(r"\sorq\s+\$0x0,\(%rsp\)", run("objdump", "-d", str(binary)).stdout), done.stdout
+    if start_files_carry_cet():
+        assert verdicts["Control flow integrity"] == "yes", done.stdout
 
 
 @pytest.mark.skipif(
     os.environ.get("CI") != "true" or os.geteuid() != 0, reason="installs into the system only in CI runs as root"
 )
-def test_installed_package_is_found_by_man_and_bash_completion(deb):
+def test_installed_package_is_found_by_man_and_bash_completion_and_removed_whole(packages):
     if subprocess.run(["dpkg-query", "-W", "tarn-block"], capture_output=True).returncode == 0:
         pytest.skip("a tarn-block package is already installed")
     if Path("/usr/bin/tarn-block").exists():
         pytest.skip("/usr/bin/tarn-block exists outside the package")
-    run("dpkg", "-i", str(deb))
+    run("dpkg", "-i", str(packages.deb))
     try:
+        installed = run("dpkg-query", "-L", "tarn-block").stdout.split()
         for command in COMMANDS:
             check_help_runs("/usr/bin/%s" % command)
-            assert run("man", "-w", command).stdout.strip() == "/usr/share/man/man1/%s.1.gz" % command
+            for language, (_, _, headings) in LANGUAGES.items():
+                page = str(installed_man_page(Path("/usr"), command, language))
+                assert run("man", "-L", language, "-w", command).stdout.strip() == page
+                shown = run("man", "-L", language, command, env={**UTF8, "MANWIDTH": "80"}).stdout
+                assert all(heading in shown for heading in headings), (language, shown[:200])
             loaded = run(
                 "bash", "--norc", "-c",
                 ". /usr/share/bash-completion/bash_completion; _completion_loader %s; complete -p %s"
@@ -191,49 +293,64 @@ def test_installed_package_is_found_by_man_and_bash_completion(deb):
             assert "-F _%s" % command.replace("-", "_") in loaded.stdout
     finally:
         run("dpkg", "--purge", "tarn-block")
+    assert subprocess.run(["dpkg-query", "-W", "tarn-block"], capture_output=True).returncode != 0
+    left = [path for path in installed if os.path.isfile(path)]
+    assert left == []
 
 
 # Manual page
 
 
-@pytest.mark.parametrize("command", COMMANDS)
+every_page = pytest.mark.parametrize("command", COMMANDS)
+every_language = pytest.mark.parametrize("language", LANGUAGES)
+
+
+@every_page
+@every_language
 @pytest.mark.parametrize("width", ["60", "80", "120"])
-def test_man_renders_the_page_without_warnings(command, width):
-    done = run("man", "--warnings=w", "-l", str(man_page(command)), env={**UTF8, "MANWIDTH": width})
+def test_man_renders_the_page_without_warnings(command, language, width):
+    done = run("man", "--warnings=w", "-l", str(man_page(command, language)), env={**UTF8, "MANWIDTH": width})
     assert done.stderr == ""
-    assert "ИМЯ" in done.stdout and "КОД ЗАВЕРШЕНИЯ" in done.stdout
+    assert all(heading in done.stdout for heading in LANGUAGES[language][2])
 
 
-@pytest.mark.parametrize("command", COMMANDS)
-def test_groff_finds_nothing_to_warn_about(command):
-    done = run("groff", "-k", "-man", "-Tutf8", "-ww", "-z", str(man_page(command)))
-    assert done.stderr == ""
+@every_page
+@every_language
+def test_groff_and_mandoc_find_nothing_to_warn_about(command, language):
+    page = str(man_page(command, language))
+    assert run("groff", "-k", "-man", "-Tutf8", "-ww", "-z", page).stderr == ""
+    linted = run("mandoc", "-Tlint", page)
+    assert linted.stdout + linted.stderr == ""
 
 
-@pytest.mark.parametrize("command", COMMANDS)
-def test_whatis_finds_the_name_line(command):
-    page = man_page(command)
+@every_page
+@every_language
+def test_whatis_finds_the_name_line(command, language):
+    page = man_page(command, language)
     done = run("lexgrog", str(page))
     assert done.stdout.startswith('%s: "%s - ' % (page, command)), done.stdout
 
 
-def rendered_page(command="tarn-block"):
+def rendered_page(command, language):
     """The page as one line of text, so that line breaks and hyphenation cannot split a phrase."""
-    text = run("man", "-l", str(man_page(command)), env={**UTF8, "MANWIDTH": "1000"}).stdout
+    text = run("man", "-l", str(man_page(command, language)), env={**UTF8, "MANWIDTH": "1000"}).stdout
     return " ".join(text.split())
 
 
-def test_page_lists_every_option_with_its_help_text():
+# Both languages quote the usage texts and messages as the tools print them, in Russian.
+@every_language
+def test_page_lists_every_option_with_its_help_text(language):
     listing = subprocess.run([tool_binary(), "-h"], capture_output=True, text=True).stderr
     entries = usage_entries(listing)
     assert ["--" + name for name, _ in entries] == OPTIONS
-    page = rendered_page()
+    page = rendered_page("tarn-block", language)
     for name, help_text in entries:
         assert re.search(r"--%s(?: \S+)? %s" % (name, re.escape(help_text)), page), name
 
 
-def test_page_quotes_the_option_check_messages_as_the_tool_prints_them(tmp_path):
-    page = rendered_page()
+@every_language
+def test_page_quotes_the_option_check_messages_as_the_tool_prints_them(tmp_path, language):
+    page = rendered_page("tarn-block", language)
     config = tmp_path / "tarn.conf"
     runs = [
         (),
@@ -255,8 +372,9 @@ def subcommand_entries(subcommand):
     return re.findall(r"^  -(\S+)[^\n]*\n\s+(.*\S)", done.stdout, re.M)
 
 
-def test_rule_page_lists_every_subcommand_option_with_its_help_text():
-    page = rendered_page("tarn-rule")
+@every_language
+def test_rule_page_lists_every_subcommand_option_with_its_help_text(language):
+    page = rendered_page("tarn-rule", language)
     for subcommand in SUBCOMMANDS:
         entries = subcommand_entries(subcommand)
         assert {"config", "id", "cacert", "insecure"} <= {name for name, _ in entries}, subcommand
@@ -275,11 +393,12 @@ RULE_CHECK_RUNS = [
 ]
 
 
+@every_language
 @pytest.mark.parametrize("args", RULE_CHECK_RUNS, ids=" ".join)
-def test_rule_page_quotes_the_option_check_messages_as_the_tool_prints_them(args):
+def test_rule_page_quotes_the_option_check_messages_as_the_tool_prints_them(args, language):
     result = run_rule_tool(*args)
     assert result.returncode == 1, result
-    assert result.stderr.decode().strip() in rendered_page("tarn-rule"), result
+    assert result.stderr.decode().strip() in rendered_page("tarn-rule", language), result
 
 
 # Bash completion
@@ -377,6 +496,21 @@ def test_completion_keeps_the_option_when_equals_does_not_break_words(files):
 def test_completion_is_registered_for_the_command(command):
     done = run("bash", "--norc", "--noprofile", "-c", ". %s; complete -p %s" % (completion(command), command))
     assert done.stdout.strip() == "complete -F _%s %s" % (command.replace("-", "_"), command)
+
+
+def is_shell_script(path):
+    with open(path, "rb") as script:
+        return re.match(rb"#!\S*(/| )(ba)?sh\n", script.readline()) is not None
+
+
+def test_shellcheck_finds_nothing_in_the_completions_and_scripts():
+    """The completion files name their shell in a directive, as they have no "#!" line."""
+    scripts = [completion(command) for command in COMMANDS]
+    scripts += [path for path in sorted((ROOT / "scripts").iterdir()) if is_shell_script(path)]
+    scripts += sorted(ROOT.glob("bench/*.sh"))
+    assert len(scripts) > len(COMMANDS) + 1, scripts
+    done = subprocess.run(["shellcheck", *map(str, scripts)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout
 
 
 # Example configuration
