@@ -35,10 +35,6 @@ struct ApplyResult {
     json::Document rule;    // the rule as last fetched (the root), edited
 };
 
-// The addresses whose outcome changes the rule, in feed order.
-std::vector<rule::Address> changedAddresses(std::span<const rule::Address> feed,
-                                            std::span<const rule::EditOutcome> outcomes);
-
 // Edits the rule for the whole feed: one fetch, all the edits, one save when some address changes
 // the rule (none for a dry run). Then the lost-update guard: the rule is fetched again, and while
 // a changed address does not hold there (an added one is missing, a deleted one is back), another
