@@ -1,29 +1,32 @@
 """Times `tarn-rule apply --action add` of feeds from 100 to a million addresses into one large v3
-rule served by the gateway simulator, for two builds of the tool side by side in one run, and a
+rule served by the gateway simulator, for two builds of the tool side by side in one run, and the
 100-address apply against one `tarn-block` run on the same rule:
 
   feeds        100, 10k, 100k, 300k, 600k and 1M addresses (--sizes): every tenth one an e-mail
                address the rule already lists, the others new, alternately e-mail and IP
-  builds       --rule-binary (the one measured) and --baseline (the one it is weighed against),
-               taken in turn for every feed, so a machine shared with other work slows both alike
-  small apply  the 100-address apply of --rule-binary in turn with one `tarn-block` run of one
-               address (--block)
+  builds       --rule-binary (the one measured) and --baseline (the one it is weighed against)
+  tarn-block   one run adding one address (--block), the yardstick of the 100-address apply
 
-Before every run the simulator gets the rule back as it was, so each run does the same work: one
-fetch, one save, and the guard's fetch of the saved rule. The figures are the CPU time of the
-tool's process (user + system, from the operating system's accounting of the reaped child) and
-its wall time, which also holds the simulator's own work on the rule each way. The first run of
-each build for each feed is checked: one save, the report naming the feed's addresses as changed
-and unchanged, and both builds saving the same body and printing the same report.
+The contenders take turns in rounds: in each round every build on every feed, and tarn-block after
+the 100-address runs, so a machine shared with other work slows them alike; feeds of up to 10,000
+addresses, whose runs differ by little, are in more rounds (--small-runs) than the larger ones
+(--runs). Before every run the simulator gets the rule back as it was, so each run does the same
+work: one fetch, one save, and the guard's fetch of the saved rule. The figures are the CPU time of
+the tool's process (user + system, from the operating system's accounting of the reaped child)
+and its wall time, which also holds the simulator's own work on the rule each way. First, one run
+of each build on each feed is checked: one save, the report naming the feed's addresses as
+changed and unchanged, the saved rule listing the whole feed, and both builds saving the same body
+and printing the same report; and one tarn-block run saves its address.
 
 Targets (exit status 1 when one is missed): the 1M-address apply takes at most 0.5 times the
-baseline's CPU time; the CPU time per address of the feed (the run's CPU less that of the
-100-address run, over the addresses beyond those 100) stays within 1.5 times from 10k to 1M; the
-100-address apply takes at most 1.5 times the CPU time of one tarn-block run. Without
---baseline the first target is left out.
+baseline's CPU time; the CPU time per address of the feed (a run's CPU less that of the
+100-address run of its round, over the addresses beyond those 100) stays within 1.5 times from 10k
+to 1M; the 100-address apply takes at most 1.5 times the CPU time of one tarn-block run. Ratios are
+taken round by round, and their median is shown. Without --baseline the first target is left out.
 
-usage: /usr/bin/python3 bench/apply_scaling.py [--runs N] [--sizes N,N,...] [--groups N]
-           [--emails-per-group N] [--rule-binary PATH] [--baseline PATH] [--block PATH]
+usage: /usr/bin/python3 bench/apply_scaling.py [--runs N] [--small-runs N] [--sizes N,N,...]
+           [--groups N] [--emails-per-group N] [--rule-binary PATH] [--baseline PATH]
+           [--block PATH]
 """
 
 import argparse
@@ -47,6 +50,8 @@ from gatewaysim import GatewaySim, make_certs  # noqa: E402
 
 SIZES = (100, 10_000, 100_000, 300_000, 600_000, 1_000_000)
 SMALL = 100
+CHEAP = 10_000  # feeds up to this size get --small-runs runs
+BLOCKED = "single@spam.example"  # the address of the tarn-block runs
 MAX_LARGE_RATIO = 0.5
 MAX_PER_ADDRESS_SPREAD = 1.5
 MAX_SMALL_RATIO = 1.5
@@ -55,8 +60,8 @@ MAX_POSTED_BODY = 256 * 1024 * 1024
 
 def parse_args(argv):
     parser = argparse.ArgumentParser(description="tarn-rule apply of growing feeds, two builds side by side")
-    parser.add_argument("--runs", type=int, default=3, help="runs of each build for each feed")
-    parser.add_argument("--small-runs", type=int, default=11, help="pairs of the 100-address apply and tarn-block")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each build on each feed above 10,000 addresses")
+    parser.add_argument("--small-runs", type=int, default=21, help="runs on the feeds of up to 10,000 addresses, and of tarn-block")
     parser.add_argument("--sizes", default=",".join(str(n) for n in SIZES), help="feed sizes, comma-separated")
     parser.add_argument("--groups", type=int, default=100_000, help="sender groups of the rule")
     parser.add_argument("--emails-per-group", type=int, default=3)
@@ -133,75 +138,82 @@ def check_apply(bench, stdout, feed, present):
     return bytes(bench.sim.saved[0])
 
 
-def scaling(bench, builds, feeds, present, runs):
-    """Each build in turn on each feed; returns {(build, size): [(wall, cpu), ...]}."""
-    results = {}
+def check_block(bench):
+    rule = bench.sim.rules[RULE_ID]
+    if len(bench.sim.saved) != 1 or BLOCKED not in listed_addresses(rule["belongingCriteria"]["sender"]):
+        raise SystemExit("apply_scaling: the tarn-block run did not save %s" % BLOCKED)
+
+
+def check_builds(bench, builds, feeds, present):
+    """One checked run of each build on each feed; the builds must save and report alike."""
     for size, command_of in feeds.items():
-        checked = {}
+        checked = set()
         for build in builds:
             _, _, stdout = bench.run(command_of(build))
-            checked[build] = (stdout, check_apply(bench, stdout, command_of.feed, present[size]))
-        if len({value for value in checked.values()}) != 1:
+            checked.add((stdout, check_apply(bench, stdout, command_of.feed, present[size])))
+        if len(checked) != 1:
             raise SystemExit("apply_scaling: the builds differ in report or saved rule on %d addresses" % size)
-        for _ in range(runs):
+
+
+def rounds(bench, builds, feeds, block_command, runs, small_runs):
+    """Rounds of every contender in turn: each build on each feed, and one tarn-block run after
+    the 100-address ones. Feeds of up to CHEAP addresses are in the first `small_runs` rounds,
+    the larger ones in the first `runs`. Returns {(contender, size): {round: (wall, cpu)}}."""
+    results = {}
+    for r in range(max(runs, small_runs)):
+        for size, command_of in feeds.items():
+            if r >= (small_runs if size <= CHEAP else runs):
+                continue
             for build in builds:
-                wall, cpu, _ = bench.run(command_of(build))
-                results.setdefault((build, size), []).append((wall, cpu))
+                results.setdefault((build, size), {})[r] = bench.run(command_of(build))[:2]
+            if size == SMALL:
+                results.setdefault(("tarn-block", SMALL), {})[r] = bench.run(block_command)[:2]
     return results
 
 
-def small_against_block(bench, apply_command, block_command, runs):
-    pairs = []
-    for _ in range(runs):
-        pairs.append((bench.run(apply_command)[:2], bench.run(block_command)[:2]))
-    return pairs
-
-
-def median(rows, index):
-    return statistics.median(row[index] for row in rows)
+def paired(a, b, figure):
+    """figure(a's row, b's row) for each round that both were in; their median."""
+    return statistics.median(figure(a[r], b[r]) for r in a if r in b)
 
 
 def per_address(results, build, size):
-    """CPU seconds per address beyond the 100-address run's."""
-    return (median(results[(build, size)], 1) - median(results[(build, SMALL)], 1)) / (size - SMALL)
+    """CPU seconds per address beyond those of the 100-address run of the same round."""
+    return paired(results[(build, size)], results[(build, SMALL)], lambda big, small: (big[1] - small[1]) / (size - SMALL))
 
 
-def report_scaling(results, builds, sizes, runs, rule_bytes):
-    print("v3 rule of %.1f MB; tarn-rule apply --action add; median of %d runs each, builds in turn" % (rule_bytes / 1e6, runs))
-    print("  %-9s %-9s %10s %10s %14s" % ("addresses", "build", "wall ms", "CPU ms", "CPU us/addr"))
+def report(results, builds, sizes, rule_bytes):
+    """Prints the table and the ratios; returns the targets that were missed."""
+    print("v3 rule of %.1f MB; tarn-rule apply --action add; medians, every contender in turn in each round" % (rule_bytes / 1e6))
+    print("  %-9s %-10s %5s %10s %10s %14s" % ("addresses", "", "runs", "wall ms", "CPU ms", "CPU us/addr"))
     for size in sizes:
-        for build in builds:
-            rows = results[(build, size)]
-            spread = "%14.3f" % (per_address(results, build, size) * 1e6) if size > SMALL and SMALL in sizes else "%14s" % "-"
-            print("  %-9d %-9s %10.1f %10.1f %s" % (size, build, median(rows, 0) * 1000, median(rows, 1) * 1000, spread))
+        for name in (*builds, "tarn-block"):
+            rows = results.get((name, size))
+            if rows is None:
+                continue
+            cost = "%14.3f" % (per_address(results, name, size) * 1e6) if size > SMALL and name != "tarn-block" else "%14s" % "-"
+            walls, cpus = [row[0] for row in rows.values()], [row[1] for row in rows.values()]
+            label = "%d" % size if name != "tarn-block" else "1 (block)"
+            print("  %-9s %-10s %5d %10.1f %10.1f %s" % (label, name, len(rows), statistics.median(walls) * 1000, statistics.median(cpus) * 1000, cost))
     missed = []
     largest = max(sizes)
     if "baseline" in builds:
-        pairs = zip(results[("measured", largest)], results[("baseline", largest)])
-        ratio = statistics.median(new[1] / old[1] for new, old in pairs)
+        ratio = paired(results[("measured", largest)], results[("baseline", largest)], lambda new, old: new[1] / old[1])
         print("CPU of %d addresses, measured / baseline: %.2fx (target at most %.1f)" % (largest, ratio, MAX_LARGE_RATIO))
         if ratio > MAX_LARGE_RATIO:
             missed.append("%d-address CPU ratio" % largest)
-    if SMALL in sizes:
-        costs = [per_address(results, "measured", size) for size in sizes if size >= 10_000]
-        if costs:
-            spread = max(costs) / min(costs)
-            print("CPU per address from 10k to %d, largest / smallest: %.2fx (target at most %.1f)" % (largest, spread, MAX_PER_ADDRESS_SPREAD))
-            if spread > MAX_PER_ADDRESS_SPREAD:
-                missed.append("CPU per address")
+    costs = [per_address(results, "measured", size) for size in sizes if size >= 10_000]
+    if costs:
+        spread = max(costs) / min(costs)
+        print("CPU per address from 10k to %d, largest / smallest: %.2fx (target at most %.1f)" % (largest, spread, MAX_PER_ADDRESS_SPREAD))
+        if spread > MAX_PER_ADDRESS_SPREAD:
+            missed.append("CPU per address")
+    apply, block = results[("measured", SMALL)], results[("tarn-block", SMALL)]
+    wall = paired(apply, block, lambda a, b: a[0] / b[0])
+    cpu = paired(apply, block, lambda a, b: a[1] / b[1])
+    print("%d-address apply / one tarn-block run, pair by pair: wall %.2fx, CPU %.2fx (target: CPU at most %.1f)" % (SMALL, wall, cpu, MAX_SMALL_RATIO))
+    if cpu > MAX_SMALL_RATIO:
+        missed.append("%d-address CPU ratio" % SMALL)
     return missed
-
-
-def report_small(pairs):
-    print("%d-address apply against one tarn-block run of one address, %d pairs in turn (medians)" % (SMALL, len(pairs)))
-    print("  %-10s %10s %10s" % ("", "wall ms", "CPU ms"))
-    for name, index in (("apply", 0), ("tarn-block", 1)):
-        rows = [pair[index] for pair in pairs]
-        print("  %-10s %10.1f %10.1f" % (name, median(rows, 0) * 1000, median(rows, 1) * 1000))
-    wall = statistics.median(apply[0] / block[0] for apply, block in pairs)
-    cpu = statistics.median(apply[1] / block[1] for apply, block in pairs)
-    print("apply / tarn-block: wall %.2fx, CPU %.2fx (target: CPU at most %.1f)" % (wall, cpu, MAX_SMALL_RATIO))
-    return ["small apply CPU ratio"] if cpu > MAX_SMALL_RATIO else []
 
 
 class FeedCommand:
@@ -219,7 +231,7 @@ class FeedCommand:
 
 def main(argv):
     args = parse_args(argv)
-    sizes = sorted({int(size) for size in args.sizes.split(",")})
+    sizes = sorted({SMALL, *(int(size) for size in args.sizes.split(","))})
     binaries = {"measured": args.rule_binary}
     if args.baseline:
         binaries["baseline"] = args.baseline
@@ -246,11 +258,12 @@ def main(argv):
                 path.write_text("".join(a + "\n" for a in feed))
                 feeds[size] = FeedCommand(binaries, common, path, feed)
                 present[size] = set(feed) & in_rule
-            results = scaling(bench, builds, feeds, present, args.runs)
-            missed = report_scaling(results, builds, sizes, args.runs, len(reply))
-            if SMALL in sizes:
-                block_command = [args.block, *common, "--email", "single@spam.example"]
-                missed += report_small(small_against_block(bench, feeds[SMALL]("measured"), block_command, args.small_runs))
+            check_builds(bench, builds, feeds, present)
+            block_command = [args.block, *common, "--email", BLOCKED]
+            bench.run(block_command)
+            check_block(bench)
+            results = rounds(bench, builds, feeds, block_command, args.runs, args.small_runs)
+        missed = report(results, builds, sizes, len(reply))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     if missed:

@@ -35,7 +35,6 @@ bool settleAddOutcome(const SenderBatch& batch, size_t n, std::vector<bool>& lis
 bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found) {
     bool deleted = false;
     for (size_t n = 0; n < batch.feed.size(); ++n) {
-        if (!batch.lookup.includes(n)) continue;
         const bool first = batch.lookup.firstPosition(n) == n;
         batch.outcomes[n] = first && found[n] ? EditOutcome::Deleted : EditOutcome::NotFound;
         deleted = deleted || batch.outcomes[n] == EditOutcome::Deleted;

@@ -42,8 +42,8 @@ Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditActio
                                 const std::string& desc, bool descFlag,
                                 std::span<const Address> feed, std::ostream& warnings);
 
-// The same through a feed index built beforehand, for the addresses that `part` takes part: it
-// edits as the feed of those addresses alone, in feed order, would. The outcomes are one per
+// The same through a feed index built beforehand, for the addresses that take part in `part`:
+// it edits as the feed of those addresses alone, in feed order, would. The outcomes are one per
 // address of the whole feed, and an address left out has the outcome of one that changes nothing
 // (already present, not found).
 Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,

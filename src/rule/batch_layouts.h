@@ -30,8 +30,8 @@ struct SenderBatch {
 bool settleAddOutcome(const SenderBatch& batch, size_t n, std::vector<bool>& listed);
 
 // A delete's outcomes, from the feed positions of the addresses the rule held: the first
-// occurrence of such an address deleted it, a repeat finds it gone; a line that takes no part
-// keeps its outcome. Tells whether any deleted.
+// occurrence of such an address deleted it, a repeat finds it gone, and one that takes no part
+// was not looked for. Tells whether any deleted.
 bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found);
 
 // Each fills the outcomes and tells whether the sender list changed.

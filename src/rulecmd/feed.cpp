@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/position_table.h"
-#include "common/text_hash.h"
 #include "common/quote.h"
+#include "common/text_hash.h"
 #include "common/utf8.h"
 #include "rule/ip_network.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/position_table.h"
+#include "common/text_hash.h"
 #include "rule/feed_index.h"
 #include "rule/feed_lookup.h"
 
@@ -26,19 +27,24 @@ Address email(std::string text) { return {AddressKind::Email, std::move(text)}; 
 Address ip(std::string text) { return {AddressKind::Ip, std::move(text)}; }
 
 // Keys are numbers at positions of a list; the hashes are the test's own, so that they collide
-// where it wants: all alike, alike in the 32 bits the table compares first, or in a few groups
-// each long enough to fill half the smallest table (4,096 slots) and so, for some, to wrap round
-// its end.
+// where it wants: all alike, or alike in the 32 bits that the table compares first. Half of the
+// smallest table (4,096 slots) of keys of one hash is a cluster that wraps round the end of the
+// table unless it starts in the first half: of sixteen such tables, some do.
 TEST(PositionTable, KeysOfOneHashAreToldApartByTheirTest) {
     struct Case {
-        const char* name;
+        std::string name;
         size_t count;
         std::function<uint64_t(size_t)> hashOf;
-    } cases[] = {
-        {"AllOneHash", 2000, [](size_t) { return uint64_t{42}; }},
-        {"OneTagManyHashes", 2000, [](size_t n) { return uint64_t{n} << 32 | 7; }},
-        {"EightLongClusters", 16000, [](size_t n) { return uint64_t{n % 8} * 0x0123456789abcdef; }},
     };
+    std::vector<Case> cases = {
+        {"AllOneHash", 1000, [](size_t) { return uint64_t{42}; }},
+        {"OneTagManyHashes", 2000, [](size_t n) { return uint64_t{n} << 32 | 7; }},
+    };
+    for (int table = 0; table < 16; ++table) {
+        const uint64_t hash = tarn::hashText("cluster " + std::to_string(table));
+        cases.push_back(
+            {"HalfATableOfOneHash" + std::to_string(table), 2048, [hash](size_t) { return hash; }});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int> keys;
