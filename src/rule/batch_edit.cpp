@@ -14,11 +14,15 @@ Result<bool> editLayout(const SenderBatch& batch, bool legacy, EditAction action
     return action == EditAction::Add ? addToV3(batch, desc, descFlag) : deleteFromV3(batch);
 }
 
+EditOutcome unchanged(EditAction action) {
+    return action == EditAction::Add ? EditOutcome::AlreadyPresent : EditOutcome::NotFound;
+}
+
 }  // namespace
 
 bool settleAddOutcome(const SenderBatch& batch, size_t n, std::vector<bool>& listed) {
-    const auto& address = batch.feed[n];
-    const size_t first = *batch.lookup.find(address.kind, address.text);
+    if (!batch.lookup.includes(n)) return false;
+    const size_t first = batch.lookup.firstPosition(n);
     if (listed[first]) {
         batch.outcomes[n] = EditOutcome::AlreadyPresent;
         return false;
@@ -31,8 +35,7 @@ bool settleAddOutcome(const SenderBatch& batch, size_t n, std::vector<bool>& lis
 bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& found) {
     bool deleted = false;
     for (size_t n = 0; n < batch.feed.size(); ++n) {
-        const auto& address = batch.feed[n];
-        const bool first = *batch.lookup.find(address.kind, address.text) == n;
+        const bool first = batch.lookup.firstPosition(n) == n;
         batch.outcomes[n] = first && found[n] ? EditOutcome::Deleted : EditOutcome::NotFound;
         deleted = deleted || batch.outcomes[n] == EditOutcome::Deleted;
     }
@@ -42,8 +45,16 @@ bool settleDeleteOutcomes(const SenderBatch& batch, const std::vector<bool>& fou
 Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
                                 const std::string& desc, bool descFlag,
                                 std::span<const Address> feed, std::ostream& warnings) {
+    const FeedIndex index(feed);
+    return editSenders(rule, arena, action, desc, descFlag, FeedLookup(index), warnings);
+}
+
+Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
+                                const std::string& desc, bool descFlag, const FeedLookup& part,
+                                std::ostream& warnings) {
     BatchResult result{detectRuleVersion(rule), {}, false};
-    if (feed.empty()) return result;
+    result.outcomes.assign(part.feed().size(), unchanged(action));
+    if (part.empty()) return result;
     const bool legacy = result.layout == RuleLayout::Legacy;
     if (legacy && descFlag) printLegacyDescriptionWarning(warnings);
     // A "belongingCriteria" that getSenderArray replaces held no sender list, and the layouts
@@ -51,9 +62,7 @@ Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditActio
     const auto senders = getSenderArray(rule, arena);
     if (!senders) return std::unexpected(senders.error());
 
-    const FeedLookup lookup(feed);
-    result.outcomes.resize(feed.size());
-    const SenderBatch batch{rule, arena, *senders, feed, lookup, result.outcomes};
+    const SenderBatch batch{rule, arena, *senders, part.feed(), part, result.outcomes};
     const auto changed = editLayout(batch, legacy, action, desc, descFlag);
     if (!changed) return std::unexpected(changed.error());
     result.ruleChanged = *changed;

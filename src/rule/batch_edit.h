@@ -9,6 +9,7 @@
 #include "json/json.h"
 #include "rule/address.h"
 #include "rule/edit_action.h"
+#include "rule/feed_lookup.h"
 #include "rule/layout.h"
 
 namespace tarn::rule {
@@ -35,9 +36,18 @@ struct BatchResult {
 // it, in time proportional to the rule plus the feed. Repeats in the feed behave as repeated
 // single edits do. A legacy rule with descFlag on gets the warning line on `warnings` once; an
 // empty feed changes nothing and warns of nothing. A rule that is not an object is refused, as
-// the single edits refuse it, and stays as it was. `arena` is that of the rule's document.
+// the single edits refuse it, and stays as it was. `arena` is that of the rule's document. The
+// feed holds at most FeedIndex::kMaxAddresses addresses.
 Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
                                 const std::string& desc, bool descFlag,
                                 std::span<const Address> feed, std::ostream& warnings);
+
+// The same through a feed index built beforehand, for the addresses that take part in `part`:
+// it edits as the feed of those addresses alone, in feed order, would. The outcomes are one per
+// address of the whole feed, and an address left out has the outcome of one that changes nothing
+// (already present, not found).
+Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
+                                const std::string& desc, bool descFlag, const FeedLookup& part,
+                                std::ostream& warnings);
 
 }  // namespace tarn::rule

@@ -2,28 +2,18 @@
 
 namespace tarn::rule {
 
-FeedLookup::FeedLookup(std::span<const Address> feed) {
-    for (size_t n = 0; n < feed.size(); ++n) {
-        const bool email = feed[n].kind == AddressKind::Email;
-        (email ? emails_ : ips_).try_emplace(feed[n].text, n);
-        auto& first = email ? firstEmail_ : firstIp_;
+FeedLookup::FeedLookup(const FeedIndex& index)
+    : index_(index),
+      firstEmail_(index.firstOf(AddressKind::Email)),
+      firstIp_(index.firstOf(AddressKind::Ip)) {}
+
+FeedLookup::FeedLookup(const FeedIndex& index, std::span<const size_t> positions)
+    : index_(index), included_(index.feed().size()) {
+    for (const auto n : positions) {
+        included_[n] = true;
+        auto& first = index.feed()[n].kind == AddressKind::Email ? firstEmail_ : firstIp_;
         if (!first) first = n;
     }
-}
-
-std::optional<size_t> FeedLookup::find(AddressKind kind, std::string_view text) const {
-    const auto& positions = positionsOf(kind);
-    const auto found = positions.find(text);
-    if (found == positions.end()) return std::nullopt;
-    return found->second;
-}
-
-std::optional<size_t> FeedLookup::firstOf(AddressKind kind) const {
-    return kind == AddressKind::Email ? firstEmail_ : firstIp_;
-}
-
-const FeedLookup::Positions& FeedLookup::positionsOf(AddressKind kind) const {
-    return kind == AddressKind::Email ? emails_ : ips_;
 }
 
 }  // namespace tarn::rule

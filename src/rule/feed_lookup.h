@@ -4,32 +4,53 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "rule/address.h"
+#include "rule/feed_index.h"
 
 namespace tarn::rule {
 
-// The addresses of a feed by kind and text, so that a batch edit walks the rule once and asks of
-// each address in it whether the feed names it. Indexing the feed rather than the rule keeps the
-// memory in proportion to the feed, however large the rule. The texts are the feed's own, which
-// must outlive the lookup.
+// The addresses of a feed that one batch edit works with: the whole feed, or some of its
+// positions, found through the feed's index. An address of the feed left out is, to the edit, one
+// that the feed does not name. The index must outlive the lookup.
 class FeedLookup {
   public:
-    explicit FeedLookup(std::span<const Address> feed);
+    // The whole feed.
+    explicit FeedLookup(const FeedIndex& index);
 
-    // The feed position where the address first occurs.
-    std::optional<size_t> find(AddressKind kind, std::string_view text) const;
+    // The addresses at `positions`, ascending, each where its address first occurs in the feed
+    // (as the addresses that an edit changed are).
+    FeedLookup(const FeedIndex& index, std::span<const size_t> positions);
 
-    // The feed position of the first address of that kind.
-    std::optional<size_t> firstOf(AddressKind kind) const;
+    std::span<const Address> feed() const { return index_.feed(); }
+
+    // Whether the address at feed position `n` takes part.
+    bool includes(size_t n) const { return included_.empty() || included_[n]; }
+
+    // Whether no address takes part.
+    bool empty() const { return !firstEmail_ && !firstIp_; }
+
+    // What find gives for an address that takes no part or that the feed does not hold.
+    static constexpr size_t kNone = FeedIndex::kNone;
+
+    // The feed position where the address first occurs when it takes part, or kNone.
+    size_t find(AddressKind kind, std::string_view text) const {
+        const size_t position = index_.find(kind, text);
+        return position != kNone && includes(position) ? position : kNone;
+    }
+
+    // Where the address at feed position `n` first occurs.
+    size_t firstPosition(size_t n) const { return index_.firstPosition(n); }
+
+    // The feed position of the first address of that kind that takes part.
+    std::optional<size_t> firstOf(AddressKind kind) const {
+        return kind == AddressKind::Email ? firstEmail_ : firstIp_;
+    }
 
   private:
-    using Positions = std::unordered_map<std::string_view, size_t>;
-
-    const Positions& positionsOf(AddressKind kind) const;
-
-    Positions emails_, ips_;
+    const FeedIndex& index_;
+    std::vector<bool> included_;  // by feed position; empty for the whole feed
     std::optional<size_t> firstEmail_, firstIp_;
 };
 

@@ -23,11 +23,12 @@ std::optional<AddressKind> kindOfType(std::string_view type) {
     return std::nullopt;
 }
 
-// The feed position of the address that the entry stands for, when the feed names it.
-std::optional<size_t> feedPositionOf(const json::Value& element, const FeedLookup& lookup) {
-    if (!element.isObject()) return std::nullopt;
+// The feed position of the address that the entry stands for, when the feed names it, or
+// FeedLookup::kNone.
+size_t feedPositionOf(const json::Value& element, const FeedLookup& lookup) {
+    if (!element.isObject()) return FeedLookup::kNone;
     const auto kind = kindOfType(memberAsString(element, kType));
-    if (!kind) return std::nullopt;
+    if (!kind) return FeedLookup::kNone;
     return lookup.find(*kind, memberAsString(element, kValue));
 }
 
@@ -36,9 +37,10 @@ std::optional<size_t> feedPositionOf(const json::Value& element, const FeedLooku
 Result<bool> addToLegacy(const SenderBatch& batch) {
     std::vector<bool> listed(batch.feed.size());
     if (batch.senders != nullptr)
-        for (const auto& element : batch.senders->elements())
-            if (const auto position = feedPositionOf(element, batch.lookup))
-                listed[*position] = true;
+        for (const auto& element : batch.senders->elements()) {
+            const size_t position = feedPositionOf(element, batch.lookup);
+            if (position != FeedLookup::kNone) listed[position] = true;
+        }
     std::vector<json::Value> added;
     for (size_t n = 0; n < batch.feed.size(); ++n) {
         if (!settleAddOutcome(batch, n, listed)) continue;
@@ -56,9 +58,10 @@ Result<bool> addToLegacy(const SenderBatch& batch) {
 Result<bool> deleteFromLegacy(const SenderBatch& batch) {
     std::vector<bool> found(batch.feed.size());
     auto kept = keptSenders(batch.senders, [&](const json::Value& element) {
-        const auto position = feedPositionOf(element, batch.lookup);
-        if (position) found[*position] = true;
-        return !position;
+        const size_t position = feedPositionOf(element, batch.lookup);
+        if (position == FeedLookup::kNone) return true;
+        found[position] = true;
+        return false;
     });
     const bool deleted = settleDeleteOutcomes(batch, found);
     const auto stored = setSenderArray(batch.rule, batch.arena, kept);

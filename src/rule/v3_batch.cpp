@@ -4,6 +4,8 @@
 // lists; both are worked out here in one walk over the sender list.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string_view>
 
 #include "rule/batch_layouts.h"
 #include "rule/document.h"
@@ -20,19 +22,27 @@ constexpr std::array kKinds = {AddressKind::Email, AddressKind::Ip};
 
 size_t kindIndex(AddressKind kind) { return kind == AddressKind::Email ? 0 : 1; }
 
+// The kind of the addresses that a group member of that name lists, if it is one of the lists.
+std::optional<AddressKind> listKindOf(std::string_view name) {
+    for (const auto kind : kKinds)
+        if (name == v3KeyOf(kind)) return kind;
+    return std::nullopt;
+}
+
 // Marks the feed positions of the addresses that the rule lists, as the add's duplicate scan
-// would find them.
+// would find them. Each group's members are walked once (a member is named once), and the lists
+// of a kind that the feed has none of are passed over.
 std::vector<bool> listedInRule(const SenderBatch& batch) {
     std::vector<bool> listed(batch.feed.size());
     if (batch.senders == nullptr) return listed;
     for (const auto& group : batch.senders->elements())
-        for (const auto kind : kKinds) {
-            const auto* addresses = memberList(group, v3KeyOf(kind));
-            if (addresses == nullptr) continue;
-            for (const auto& item : addresses->elements()) {
+        for (const auto& member : group.members()) {
+            const auto kind = listKindOf(member.name());
+            if (!kind || !member.value.isArray() || !batch.lookup.firstOf(*kind)) continue;
+            for (const auto& item : member.value.elements()) {
                 if (!item.isString()) continue;
-                if (const auto position = batch.lookup.find(kind, item.text()))
-                    listed[*position] = true;
+                const size_t position = batch.lookup.find(*kind, item.text());
+                if (position != FeedLookup::kNone) listed[position] = true;
             }
         }
     return listed;
@@ -99,12 +109,13 @@ ListFate fateOf(json::Value& group, AddressKind kind, const FeedLookup& lookup,
     if (fate.list == nullptr || !lookup.firstOf(kind)) return fate;
     fate.empties = true;
     for (const auto& item : fate.list->elements()) {
-        const auto position = item.isString() ? lookup.find(kind, item.text()) : std::nullopt;
-        if (!position) {
+        const size_t position =
+            item.isString() ? lookup.find(kind, item.text()) : FeedLookup::kNone;
+        if (position == FeedLookup::kNone) {
             fate.empties = false;
             continue;
         }
-        found[*position] = true;
+        found[position] = true;
         fate.loses = true;
     }
     return fate;
@@ -114,7 +125,7 @@ void filterList(const ListFate& fate, AddressKind kind, const FeedLookup& lookup
     if (fate.list == nullptr || !fate.loses) return;
     auto items = fate.list->elements();
     const auto kept = std::ranges::remove_if(items, [&](const json::Value& item) {
-        return item.isString() && lookup.find(kind, item.text()).has_value();
+        return item.isString() && lookup.find(kind, item.text()) != FeedLookup::kNone;
     });
     fate.list->truncate(static_cast<size_t>(kept.begin() - items.begin()));
 }

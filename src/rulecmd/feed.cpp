@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
+#include "common/position_table.h"
 #include "common/quote.h"
+#include "common/text_hash.h"
 #include "tool/feed_address.h"
 
 namespace tarn::rulecmd {
@@ -13,6 +14,8 @@ namespace tarn::rulecmd {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+static_assert(kMaxFeedLines <= PositionTable::kMaxPositions);
 
 // How much of an invalid line its message shows.
 constexpr size_t kShownLineBytes = 80;
@@ -85,14 +88,16 @@ Error feedTooLarge() {
 
 Result<Feed> readFeed(std::string_view text) {
     if (text.size() > kMaxFeedBytes) return std::unexpected(feedTooLarge());
-    if (lineCount(text) > kMaxFeedLines)
+    const size_t lines = lineCount(text);
+    if (lines > kMaxFeedLines)
         return makeError("в списке адресов больше " + std::to_string(kMaxFeedLines) + " строк");
     // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the
     // first address.
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     Feed feed;
     InvalidLines invalid;
-    std::unordered_set<std::string_view> seen;
+    // The addresses kept so far by feed position, each line adding at most one.
+    PositionTable seen(lines);
     size_t number = 0;
     for (size_t start = 0; start < text.size(); ++number) {
         const auto end = std::min(text.find('\n', start), text.size());
@@ -110,7 +115,8 @@ Result<Feed> readFeed(std::string_view text) {
             invalid.add(number + 1, line, kind.error().message);
             continue;
         }
-        if (!seen.insert(line).second) {
+        const auto isLine = [&](size_t n) { return feed.addresses[n].text == line; };
+        if (seen.findOrFile(hashText(line), feed.addresses.size(), isLine)) {
             ++feed.repeats;
             continue;
         }

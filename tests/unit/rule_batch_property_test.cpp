@@ -13,6 +13,8 @@
 #include "random_rule.h"
 #include "rule/batch_edit.h"
 #include "rule/document.h"
+#include "rule/feed_index.h"
+#include "rule/feed_lookup.h"
 #include "rule/legacy_entries.h"
 #include "rule/listed.h"
 #include "single_edit.h"
@@ -187,6 +189,59 @@ TEST(RuleBatchProperty, LeavesTheRuleAsTheSingleEditsInFeedOrder) {
     EXPECT_GT(legacyRuns, 1500u);
     EXPECT_GT(deletesWithSideChanges, 300u);
     EXPECT_GT(groupsCreated, 200u);
+}
+
+// A part of the feed, through the whole feed's index, edits as a feed of the part's addresses
+// alone does: the apply run's look after a save edits the changed addresses that way. The part
+// is any choice of the feed's first occurrences, as the changed addresses are.
+TEST(RuleBatchProperty, APartOfTheFeedEditsAsAFeedOfItsAddressesAlone) {
+    Generator g(20250303);
+    for (int doc = 0; doc < 6000; ++doc) {
+        const json original = g.chance(3) ? g.oddValue() : g.rule();
+        const auto feed = randomFeed(g);
+        const EditAction action = g.chance(50) ? EditAction::Add : EditAction::Delete;
+        const std::string desc = g.pick(random_rule::kDescriptions);
+        const bool descFlag = g.chance(90) ? !desc.empty() : g.chance(50);
+        const tarn::rule::FeedIndex index(feed);
+        std::vector<size_t> positions;
+        std::vector<Address> alone;
+        for (size_t n = 0; n < feed.size(); ++n) {
+            if (index.firstPosition(n) != n || g.chance(40)) continue;
+            positions.push_back(n);
+            alone.push_back(feed[n]);
+        }
+        const auto context = describe(original, action, desc, descFlag, alone);
+
+        auto expectedDocument = fromModel(original);
+        std::ostringstream expectedWarnings;
+        const auto expected =
+            tarn::rule::editSenders(expectedDocument.root(), expectedDocument.arena(), action, desc,
+                                    descFlag, alone, expectedWarnings);
+        auto document = fromModel(original);
+        std::ostringstream warnings;
+        const auto batch =
+            tarn::rule::editSenders(document.root(), document.arena(), action, desc, descFlag,
+                                    tarn::rule::FeedLookup(index, positions), warnings);
+        ASSERT_EQ(warnings.str(), expectedWarnings.str()) << context;
+        ASSERT_EQ(tarn::json::write(document.root()), tarn::json::write(expectedDocument.root()))
+            << context;
+        ASSERT_EQ(batch.has_value(), expected.has_value()) << context;
+        if (!batch) {
+            ASSERT_EQ(batch.error().message, expected.error().message) << context;
+            continue;
+        }
+        ASSERT_EQ(batch->ruleChanged, expected->ruleChanged) << context;
+        ASSERT_EQ(batch->layout, expected->layout) << context;
+        ASSERT_EQ(batch->outcomes.size(), feed.size()) << context;
+        const auto unchanged =
+            action == EditAction::Add ? EditOutcome::AlreadyPresent : EditOutcome::NotFound;
+        for (size_t n = 0, k = 0; n < feed.size(); ++n) {
+            const bool inPart = k < positions.size() && positions[k] == n;
+            ASSERT_EQ(batch->outcomes[n], inPart ? expected->outcomes[k] : unchanged)
+                << context << "\n  address " << n;
+            k += inPart;
+        }
+    }
 }
 
 // "Listed" is what the add's duplicate scan finds: an add of a listed address leaves the rule as

@@ -37,6 +37,27 @@ TEST(RulecmdFeed, MixedFeedReadsInOrderOnce) {
     EXPECT_EQ(feed->repeats, 1u);
 }
 
+// More addresses than the smallest table of repeats has slots, half of them repeated once or
+// more, later, among the others.
+TEST(RulecmdFeed, RepeatsAreFoundAmongManyAddresses) {
+    const auto address = [](size_t n) {
+        return n % 2 ? Address{AddressKind::Ip,
+                               "10.0." + std::to_string(n / 256) + "." + std::to_string(n % 256)}
+                     : Address{AddressKind::Email, "u" + std::to_string(n) + "@x"};
+    };
+    std::string text;
+    std::vector<Address> expected;
+    for (size_t n = 0; n < 6000; ++n) {
+        expected.push_back(address(n));
+        text += address(n).text + "\n";
+        if (n % 2 == 0) text += address(n / 2).text + "\n";
+    }
+    const auto feed = tarn::rulecmd::readFeed(text);
+    ASSERT_TRUE(feed) << feed.error().message;
+    EXPECT_EQ(feed->addresses, expected);
+    EXPECT_EQ(feed->repeats, 3000u);
+}
+
 TEST(RulecmdFeed, ByteOrderMarkOnlyAtTheStartIsDropped) {
     const auto feed = tarn::rulecmd::readFeed(
         "\xef\xbb\xbf"

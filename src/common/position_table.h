@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tarn {
+
+// Positions in a sequence of keys (the addresses of a feed, say), filed by the hash of their key,
+// so that a key's position is found in constant time. The keys stay in the caller's sequence and
+// are compared through the caller's test; the table holds positions only. One array, sized once
+// for all the positions to come and never more than half full, with linear probing: filing
+// allocates nothing and moves nothing, a lookup reads one or two neighbouring slots, and a key is
+// compared only where 32 bits of its hash match.
+class PositionTable {
+  public:
+    static constexpr size_t kMaxPositions = size_t{1} << 31;
+
+    // Room for `count` positions (at most kMaxPositions), each less than kMaxPositions; filing
+    // more than `count` is not allowed.
+    explicit PositionTable(size_t count);
+
+    // What find gives when no position is filed under the key.
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // The position filed under `hash` whose key `isKey(position)` accepts, or kNone. (Not an
+    // optional: the table is asked about every address of a rule, and an optional returned
+    // through memory stalled each lookup on a narrow store read back wide.)
+    template <class IsKey>
+    size_t find(uint64_t hash, IsKey isKey) const {
+        const auto position = slots_[probe(hash, isKey)].position;
+        return position == kFree ? kNone : position;
+    }
+
+    // As find, and when none is, files `position` under `hash`.
+    template <class IsKey>
+    std::optional<size_t> findOrFile(uint64_t hash, size_t position, IsKey isKey) {
+        auto& slot = slots_[probe(hash, isKey)];
+        if (slot.position != kFree) return slot.position;
+        slot = {tagOf(hash), static_cast<uint32_t>(position)};
+        return std::nullopt;
+    }
+
+  private:
+    static constexpr uint32_t kFree = UINT32_MAX;
+
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t position = kFree;
+    };
+
+    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash); }
+
+    // The slot of the key, or the free one where it would go. Hashes that differ in their low
+    // bits alone still spread over the table: the slot comes from the top bits of a product.
+    template <class IsKey>
+    size_t probe(uint64_t hash, IsKey& isKey) const {
+        const auto tag = tagOf(hash);
+        for (size_t n = (hash * kSpread) >> shift_;; n = (n + 1) & mask_) {
+            const auto& slot = slots_[n];
+            if (slot.position == kFree) return n;
+            if (slot.tag == tag && isKey(size_t{slot.position})) return n;
+        }
+    }
+
+    static constexpr uint64_t kSpread = 0x9e3779b97f4a7c15;
+
+    std::vector<Slot> slots_;
+    size_t mask_;
+    int shift_;
+};
+
+}  // namespace tarn
