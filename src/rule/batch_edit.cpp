@@ -52,7 +52,7 @@ Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditActio
 Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
                                 const std::string& desc, bool descFlag, const FeedLookup& part,
                                 std::ostream& warnings) {
-    BatchResult result{detectRuleVersion(rule), {}, false};
+    BatchResult result{detectRuleVersion(rule), {}, false, {}};
     result.outcomes.assign(part.feed().size(), unchanged(action));
     if (part.empty()) return result;
     const bool legacy = result.layout == RuleLayout::Legacy;
@@ -62,7 +62,8 @@ Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditActio
     const auto senders = getSenderArray(rule, arena);
     if (!senders) return std::unexpected(senders.error());
 
-    const SenderBatch batch{rule, arena, *senders, part.feed(), part, result.outcomes};
+    const SenderBatch batch{
+        rule, arena, *senders, part.feed(), part, result.outcomes, result.groupsRemoved};
     const auto changed = editLayout(batch, legacy, action, desc, descFlag);
     if (!changed) return std::unexpected(changed.error());
     result.ruleChanged = *changed;

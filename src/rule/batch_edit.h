@@ -21,6 +21,12 @@ inline bool changesRule(EditOutcome outcome) {
     return outcome == EditOutcome::Added || outcome == EditOutcome::Deleted;
 }
 
+// A group that an edit took out of the sender list.
+struct RemovedGroup {
+    size_t position = 0;  // in the sender list as it was, from 1
+    std::string desc;     // its "d" when that is a string, else ""
+};
+
 struct BatchResult {
     RuleLayout layout = RuleLayout::V3;
     std::vector<EditOutcome> outcomes;  // one per feed address, in feed order
@@ -29,6 +35,7 @@ struct BatchResult {
     // sender list into an empty one, so a delete that finds none of its addresses can still
     // change the rule.
     bool ruleChanged = false;
+    std::vector<RemovedGroup> groupsRemoved;  // by a v3 delete, in list order
 };
 
 // Leaves the rule exactly as modifyRuleV3 or modifyRuleLegacy (by the rule's layout), called

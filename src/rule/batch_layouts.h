@@ -21,6 +21,7 @@ struct SenderBatch {
     std::span<const Address> feed;
     const FeedLookup& lookup;
     std::vector<EditOutcome>& outcomes;
+    std::vector<RemovedGroup>& groupsRemoved;
 };
 
 // An add's outcome for feed position `n`: already present when the rule lists the address or

@@ -9,18 +9,13 @@
 #include "common/result.h"
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/batch_edit.h"
 
 namespace tarn::rule {
 
 // The groups of a v3 rule that one description manages: the elements of the sender list that are
 // objects whose "d", read as a string, is that description byte for byte. A feed owns them; what
 // other groups list, an administrator put there by hand.
-
-// A group that an edit took out of the sender list.
-struct RemovedGroup {
-    size_t position = 0;  // in the sender list as it was, from 1
-    std::string desc;
-};
 
 struct Removal {
     std::vector<Address> addresses;  // in list order; in a group, its e-mail addresses first

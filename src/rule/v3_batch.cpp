@@ -163,8 +163,12 @@ bool settleGroup(json::Value& group, const FeedLookup& lookup, std::vector<bool>
 Result<bool> deleteFromV3(const SenderBatch& batch) {
     std::vector<bool> found(batch.feed.size());
     bool changed = batch.senders == nullptr;
+    size_t position = 0;
     auto kept = keptSenders(batch.senders, [&](json::Value& element) {
-        return settleGroup(element, batch.lookup, found, changed);
+        ++position;
+        if (settleGroup(element, batch.lookup, found, changed)) return true;
+        batch.groupsRemoved.push_back({position, std::string(memberAsString(element, "d"))});
+        return false;
     });
     settleDeleteOutcomes(batch, found);
     const auto stored = setSenderArray(batch.rule, batch.arena, kept);

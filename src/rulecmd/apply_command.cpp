@@ -11,10 +11,10 @@ namespace {
 void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest& request,
                  const ApplyResult& result) {
     const ApplyReport report{
-        request.action, run.target.id,   result.layout,
-        request.feed,   result.outcomes, request.dryRun,
-        result.saved,   result.attempts, result.saved ? &result.answer.root() : nullptr,
-        result.settled};
+        request.action, run.target.id,       result.layout,
+        request.feed,   result.outcomes,     request.dryRun,
+        result.saved,   result.attempts,     result.saved ? &result.answer.root() : nullptr,
+        result.settled, result.groupsRemoved};
     if (run.json) {
         writeApplyJson(process.data(), report);
     } else {

@@ -26,11 +26,14 @@ struct ApplyRequest {
 struct ApplyResult : GuardedSaves {
     rule::RuleLayout layout = rule::RuleLayout::V3;
     std::vector<rule::EditOutcome> outcomes;  // one per feed address, as the first fetch found it
+    std::vector<rule::RemovedGroup> groupsRemoved;  // by the first edit of a delete
 };
 
 // Edits the rule for the whole feed: one fetch, all the edits, one save when some address changes
 // the rule (none for a dry run), guarded by guardSaves: a changed address holds when an added one
-// is present and a deleted one is gone. A legacy warning goes to `notices` once.
+// is present and a deleted one is gone. A legacy warning goes to `notices` once. A delete with a
+// description is scoped to the groups it manages (rule::removeFromManagedGroups); a legacy rule
+// has none, and that delete is refused before any save.
 Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& request,
                               std::ostream& notices, const GuardClock& clock);
 

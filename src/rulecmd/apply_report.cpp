@@ -50,6 +50,24 @@ std::string saveText(const ApplyReport& report) {
 
 }  // namespace
 
+void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> groups,
+                        bool dryRun) {
+    for (const auto& group : groups)
+        out << (dryRun ? "будет удалена группа " : "удалена группа ") << group.position << ": "
+            << (group.desc.empty() ? "без описания" : shownText(group.desc)) << '\n';
+}
+
+json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedGroup> groups) {
+    auto list = json::Value::array();
+    for (const auto& group : groups) {
+        auto item = json::Value::object();
+        item.set(arena, "desc", json::Value::borrowedString(group.desc));
+        item.set(arena, "position", json::Value::integer(static_cast<int64_t>(group.position)));
+        list.append(arena, item);
+    }
+    return list;
+}
+
 void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     size_t width = 0;
     for (const auto outcome : report.outcomes)
@@ -57,6 +75,7 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
         out << padRight(outcomeWord(report.outcomes[n], report.dryRun), width) << "  "
             << shownText(report.feed[n].text) << '\n';
+    writeRemovedGroups(out, report.groupsRemoved, report.dryRun);
     out << countsText(report) << saveText(report) << '\n';
 }
 
@@ -73,6 +92,7 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
     line.set(arena, "answer", report.answer != nullptr ? *report.answer : json::Value());
     line.set(arena, "attempts", json::Value::integer(report.attempts));
     line.set(arena, "changed", changed);
+    line.set(arena, "groups_removed", removedGroupsJson(arena, report.groupsRemoved));
     line.set(arena, "id", json::Value::integer(report.id));
     line.set(arena, "layout",
              report.layout ? json::Value::borrowedString(rule::layoutName(*report.layout))

@@ -25,14 +25,22 @@ struct ApplyReport {
     int attempts = 0;                      // saves made
     const json::Value* answer = nullptr;   // the gateway's answer to the last save, if any
     std::chrono::milliseconds settled{0};  // the guard's waits before its looks, in all
+    std::span<const rule::RemovedGroup> groupsRemoved;  // by a delete, in list order
 };
+
+// A line for each group that a delete or sync took (or, in a dry run, would take) with it.
+void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> groups, bool dryRun);
+
+// The removed groups for the JSON forms: [{"desc", "position"}].
+json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedGroup> groups);
 
 // One line per address with its outcome, then a summary line.
 void writeApplyReport(std::ostream& out, const ApplyReport& report);
 
 // One line of JSON, written by the tool's writer (so its members in byte order): "action",
 // "answer" (null when nothing was saved), "attempts", "changed" and "unchanged" (the addresses
-// by outcome, in feed order), "id", "layout" (null when the feed was empty), "saved", "settle_ms"
+// by outcome, in feed order), "groups_removed" (removedGroupsJson), "id", "layout" (null when
+// the feed was empty), "saved", "settle_ms"
 // (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save).
 void writeApplyJson(std::ostream& out, const ApplyReport& report);
 

@@ -19,6 +19,7 @@ inline constexpr int kNotListed = 3;  // check: the address is not in the rule
 Result<int> runShow(const RuleRun& run, tool::Process& process);
 Result<int> runCheck(const RuleRun& run, tool::Process& process);
 Result<int> runApply(const RuleRun& run, tool::Process& process);
+Result<int> runSync(const RuleRun& run, tool::Process& process);
 Result<int> runRestore(const RuleRun& run, tool::Process& process);
 Result<int> runLockPath(const RuleRun& run, tool::Process& process);
 

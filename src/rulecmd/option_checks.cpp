@@ -25,6 +25,10 @@ Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRu
             run.action = *action;
             break;
         }
+        case Subcommand::Sync:
+            if (options.desc.empty()) return makeError("--desc обязателен");
+            if (options.maxDelete < 0) return makeError("--max-delete не может быть меньше 0");
+            break;
         case Subcommand::Restore:
             if (options.file.empty()) return makeError("--file обязателен");
             break;
@@ -43,7 +47,9 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.dryRun,
                 options.json,
                 options.force,
-                options.feedForm};
+                options.feedForm,
+                options.maxDelete,
+                options.allowEmpty};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

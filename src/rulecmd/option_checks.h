@@ -21,6 +21,8 @@ struct RuleRun {
     bool json = false;                                // show, check, apply, restore
     bool force = false;                               // restore
     bool feedForm = false;                            // show --feed
+    int64_t maxDelete = 0;                            // sync
+    bool allowEmpty = false;                          // sync
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

@@ -53,7 +53,8 @@ constexpr std::array<Field, 9> kApply{{
     kId,
     {tool::kActionOption, &RuleOptions::action},
     {{"desc", OptionKind::Text,
-      "Описание (\"d\") массива, в который добавить адреса (только для v3, только при add)"},
+      "Описание (\"d\") групп: при add адреса идут в группу с ним, при delete удаляются только "
+      "из групп с ним (только для v3)"},
      &RuleOptions::desc},
     {{"file", OptionKind::Text,
       "Файл со списком адресов, по одному на строку (без него или \"-\": стандартный ввод)"},
@@ -63,6 +64,32 @@ constexpr std::array<Field, 9> kApply{{
      nullptr,
      &RuleOptions::dryRun},
     kJson,
+    kCacert,
+    kInsecure,
+}};
+
+constexpr std::array<Field, 10> kSync{{
+    kConfig,
+    kId,
+    {{"desc", OptionKind::Text, "Описание (\"d\") групп, которыми владеет список (обязателен)"},
+     &RuleOptions::desc},
+    {{"file", OptionKind::Text,
+      "Файл со списком адресов, по одному на строку (без него или \"-\": стандартный ввод)"},
+     &RuleOptions::file},
+    {{"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать, что изменится"},
+     nullptr,
+     nullptr,
+     &RuleOptions::dryRun},
+    kJson,
+    {{"max-delete", OptionKind::Integer,
+      "Не сохранять, если удалить пришлось бы больше адресов, чем это число"},
+     nullptr,
+     &RuleOptions::maxDelete},
+    {{"allow-empty", OptionKind::Boolean,
+      "Пустой список разрешён: он убирает все адреса групп с этим описанием"},
+     nullptr,
+     nullptr,
+     &RuleOptions::allowEmpty},
     kCacert,
     kInsecure,
 }};
@@ -88,7 +115,7 @@ constexpr std::array<Field, 8> kRestore{{
 
 constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
 
-constexpr std::array<SubcommandInfo, 5> kSubcommands{{
+constexpr std::array<SubcommandInfo, 6> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
      "tarn-rule show --config ФАЙЛ --id N [--json | --feed [--desc ОПИСАНИЕ]]",
      "Показывает правило: группы отправителей и их адреса, а с --json само правило одной "
@@ -105,6 +132,12 @@ constexpr std::array<SubcommandInfo, 5> kSubcommands{{
      "Добавляет или удаляет все адреса списка (по одному на строку, # начинает комментарий) "
      "одним сохранением правила.",
      kApply},
+    {Subcommand::Sync, "sync", "сделать адреса групп с описанием равными списку",
+     "tarn-rule sync --config ФАЙЛ --id N --desc ОПИСАНИЕ [--file ФАЙЛ] [--dry-run] [--json] "
+     "[--max-delete K] [--allow-empty]",
+     "Делает адреса групп с описанием ОПИСАНИЕ равными списку: добавляет недостающие и убирает "
+     "из этих групп остальные, одним сохранением правила; другие группы не меняет.",
+     kSync},
     {Subcommand::Restore, "restore", "вернуть правило из резервной копии show --json",
      "tarn-rule restore --config ФАЙЛ --id N --file КОПИЯ [--dry-run] [--force] [--json]",
      "Показывает, что изменится в списке отправителей, и сохраняет правило из резервной копии "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 namespace tarn::rulecmd {
 
-enum class Subcommand { Show, Check, Apply, Restore, LockPath };
+enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath };
 
 // The options of every subcommand; each subcommand reads only those of its own table.
 struct RuleOptions {
@@ -24,6 +25,9 @@ struct RuleOptions {
     bool json = false;         // show, check, apply, restore
     bool force = false;        // restore
     bool feedForm = false;     // show --feed
+    // sync: the most addresses it may take out; the largest value, no limit, when not given.
+    int64_t maxDelete = std::numeric_limits<int64_t>::max();
+    bool allowEmpty = false;  // sync
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

@@ -13,6 +13,8 @@ Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
             return runCheck(*run, process);
         case Subcommand::Apply:
             return runApply(*run, process);
+        case Subcommand::Sync:
+            return runSync(*run, process);
         case Subcommand::Restore:
             return runRestore(*run, process);
         case Subcommand::LockPath:

@@ -149,7 +149,7 @@ def test_an_empty_feed_still_reports_in_json(rule_tool, sim):
     result = rule_tool("apply", "--id", "1", "--action", "delete", "--json", input=b"# nothing\n")
     assert result.stderr == "в списке нет ни одного адреса, правило не менялось\n".encode()
     assert one_json_line(result.stdout) == {
-        "action": "delete", "answer": None, "attempts": 0, "changed": [], "id": 1, "layout": None,
+        "action": "delete", "answer": None, "attempts": 0, "changed": [], "groups_removed": [], "id": 1, "layout": None,
         "saved": False, "settle_ms": 0, "unchanged": []}
     assert sim.requests == []
 

@@ -335,7 +335,8 @@ def test_apply_saves_nothing_when_nothing_changes(rule_tool, sim):
                        input=b"promo@ads.example\n198.51.100.0/24\n")
     assert result == (
         0,
-        b'{"action":"add","answer":null,"attempts":0,"changed":[],"id":1,"layout":"v3","saved":false,"settle_ms":0,'
+        b'{"action":"add","answer":null,"attempts":0,"changed":[],"groups_removed":[],"id":1,"layout":"v3",'
+        b'"saved":false,"settle_ms":0,'
         b'"unchanged":["promo@ads.example","198.51.100.0/24"]}\n',
         b"",
     )
@@ -355,6 +356,9 @@ def test_apply_dry_run_makes_no_edit_request(rule_tool, sim, tmp_path):
         "будет удалён  spam@bad.example\n"
         "будет удалён  only@one.example\n"
         "не найден     nobody@x.example\n"
+        # The groups the delete would take with it: the one it empties and the one empty before.
+        "будет удалена группа 3: Пусто\n"
+        "будет удалена группа 4: Один\n"
         "итого: будет удалено 2, не найдено 1; пробный запуск, правило не сохранено\n".encode(),
         b"",
     )

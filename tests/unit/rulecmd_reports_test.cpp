@@ -36,8 +36,9 @@ class RulecmdApplyReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(RulecmdApplyReport, LinePerAddressAndSummary) {
     const auto& c = GetParam();
-    tarn::rulecmd::ApplyReport report{c.action, 7,       RuleLayout::V3, kFeed,  c.outcomes,
-                                      c.dryRun, c.saved, c.attempts,     nullptr};
+    tarn::rulecmd::ApplyReport report{c.action, 7,       RuleLayout::V3, kFeed,   c.outcomes,
+                                      c.dryRun, c.saved, c.attempts,     nullptr, {},
+                                      {}};
     std::ostringstream out;
     tarn::rulecmd::writeApplyReport(out, report);
     EXPECT_EQ(out.str(), c.text);
@@ -106,23 +107,30 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
                                       true,
                                       2,
                                       &answer->root(),
-                                      std::chrono::milliseconds(2750)};
+                                      std::chrono::milliseconds(2750),
+                                      {}};
     std::ostringstream out;
     tarn::rulecmd::writeApplyJson(out, report);
     EXPECT_EQ(out.str(),
               R"({"action":"add","answer":{"data":{"id":9007199254740993},"success":true},)"
-              R"("attempts":2,"changed":["a@x","b@x"],"id":9007199254740993,"layout":"legacy",)"
+              R"("attempts":2,"changed":["a@x","b@x"],"groups_removed":[],)"
+              R"("id":9007199254740993,"layout":"legacy",)"
               R"("saved":true,"settle_ms":2750,"unchanged":["10.0.0.0/8"]})"
               "\n");
 
     const std::vector<EditOutcome> none = {Present, Present, Present};
-    report = {EditAction::Delete, 1, RuleLayout::V3, kFeed, none, true, false, 0, nullptr, {}};
+    const std::vector<tarn::rule::RemovedGroup> groups = {{3, "Спам"}, {5, ""}};
+    report = {
+        EditAction::Delete, 1, RuleLayout::V3, kFeed, none, true, false, 0, nullptr, {}, groups};
     out.str("");
     tarn::rulecmd::writeApplyJson(out, report);
-    EXPECT_EQ(out.str(), R"({"action":"delete","answer":null,"attempts":0,"changed":[],"id":1,)"
-                         R"("layout":"v3","saved":false,"settle_ms":0,)"
-                         R"("unchanged":["a@x","10.0.0.0/8","b@x"]})"
-                         "\n");
+    EXPECT_EQ(out.str(),
+              R"({"action":"delete","answer":null,"attempts":0,"changed":[],)"
+              R"("groups_removed":[{"desc":"Спам","position":3},{"desc":"","position":5}],)"
+              R"("id":1,)"
+              R"("layout":"v3","saved":false,"settle_ms":0,)"
+              R"("unchanged":["a@x","10.0.0.0/8","b@x"]})"
+              "\n");
 }
 
 TEST(RulecmdCheckReport, PlacesThenCovers) {

@@ -1,0 +1,55 @@
+#include "rulecmd/commands.h"
+#include "rulecmd/input_files.h"
+#include "rulecmd/rule_lock.h"
+#include "rulecmd/sync_feed.h"
+#include "rulecmd/sync_report.h"
+#include "tool/gateway_session.h"
+
+namespace tarn::rulecmd {
+namespace {
+
+void writeReport(tool::Process& process, const RuleRun& run, const SyncRequest& request,
+                 const SyncOutcome& outcome) {
+    const SyncReport report{
+        run.target.id,    request.desc,     request.feed,
+        outcome.outcomes, &outcome.removal, request.dryRun,
+        outcome.saved,    outcome.attempts, outcome.saved ? &outcome.answer.root() : nullptr,
+        outcome.settled};
+    if (run.json) {
+        writeSyncJson(process.data(), report);
+    } else {
+        writeSyncReport(process.results(), report);
+    }
+}
+
+}  // namespace
+
+Result<int> runSync(const RuleRun& run, tool::Process& process) {
+    // The whole feed is read and checked before anything reaches the gateway.
+    auto feed = readFeedInput(run.file);
+    if (!feed) return std::unexpected(atStep("feed", feed.error()));
+    if (feed->addresses.empty() && !run.allowEmpty)
+        return std::unexpected(
+            Error{"в списке нет ни одного адреса: sync убрал бы все адреса групп \"" + run.desc +
+                      "\"; если так и нужно, добавьте --allow-empty",
+                  false, "feed"});
+
+    auto session = tool::GatewaySession::prepare(run.target);
+    if (!session) return std::unexpected(session.error());
+    // Held until the process ends. A dry run saves nothing, so it need not wait for anyone.
+    auto lock = run.dryRun ? Result<std::optional<FileDescriptor>>()
+                           : lockRule((*session)->lockDir(), (*session)->host(), run.target.id,
+                                      process.notices());
+    if (!lock) return std::unexpected(lock.error());
+    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+
+    const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete};
+    auto outcome = syncFeed(**session, request, steadyClock());
+    if (!outcome) return std::unexpected(outcome.error());
+    writeReport(process, run, request, *outcome);
+    if (auto written = finishOutput(process, outcome->saved); !written)
+        return std::unexpected(written.error());
+    return kDone;
+}
+
+}  // namespace tarn::rulecmd

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "rule/address.h"
+#include "rule/sync_edit.h"
+#include "rulecmd/save_guard.h"
+#include "tool/rule_store.h"
+
+namespace tarn::rulecmd {
+
+inline constexpr int64_t kNoDeleteLimit = std::numeric_limits<int64_t>::max();
+
+struct SyncRequest {
+    std::string desc;  // the managing description, not empty
+    std::span<const rule::Address> feed;
+    bool dryRun = false;
+    int64_t maxDelete = kNoDeleteLimit;  // the most addresses the sync may take out
+};
+
+struct SyncOutcome : GuardedSaves {
+    std::vector<rule::EditOutcome> outcomes;  // per feed address: added, or kept (already present)
+    rule::Removal removal;                    // what left the managed groups, in list order
+};
+
+// Makes the managed groups of the description equal to the feed (rule::syncSenders): one fetch,
+// the sync, one save when it changes the rule (none for a dry run), guarded by guardSaves: the
+// change holds when a sync of the fresh rule changes nothing. A legacy rule, which has no groups,
+// and a sync that would take out more than `maxDelete` addresses are refused before any save.
+Result<SyncOutcome> syncFeed(tool::RuleStore& store, const SyncRequest& request,
+                             const GuardClock& clock);
+
+}  // namespace tarn::rulecmd

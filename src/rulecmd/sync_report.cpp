@@ -1,0 +1,78 @@
+#include "rulecmd/sync_report.h"
+
+#include <algorithm>
+#include <string>
+
+#include "rulecmd/apply_report.h"
+#include "rulecmd/text_columns.h"
+
+namespace tarn::rulecmd {
+namespace {
+
+using rule::EditOutcome;
+
+size_t countOf(std::span<const EditOutcome> outcomes, EditOutcome wanted) {
+    size_t count = 0;
+    for (const auto outcome : outcomes) count += outcome == wanted ? 1 : 0;
+    return count;
+}
+
+std::string summary(const SyncReport& report) {
+    const auto added = std::to_string(countOf(report.outcomes, EditOutcome::Added));
+    const auto removed = std::to_string(report.removal->addresses.size());
+    const auto kept = std::to_string(countOf(report.outcomes, EditOutcome::AlreadyPresent));
+    std::string text = report.dryRun ? "итого: будет добавлено " + added + ", будет удалено "
+                                     : "итого: добавлено " + added + ", удалено ";
+    text += removed + ", оставлено " + kept;
+    if (report.dryRun) return text + "; пробный запуск, правило не сохранено";
+    if (!report.saved) return text + "; правило не менялось и не сохранено";
+    if (report.attempts > 1)
+        return text + "; правило сохранено (сохранений: " + std::to_string(report.attempts) + ")";
+    return text + "; правило сохранено";
+}
+
+json::Value texts(json::Arena& arena, const SyncReport& report, EditOutcome wanted) {
+    auto list = json::Value::array();
+    for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
+        if (report.outcomes[n] == wanted)
+            list.append(arena, json::Value::borrowedString(report.feed[n].text));
+    return list;
+}
+
+}  // namespace
+
+void writeSyncReport(std::ostream& out, const SyncReport& report) {
+    const char* addedWord = report.dryRun ? "будет добавлен" : "добавлен";
+    const char* removedWord = report.dryRun ? "будет удалён" : "удалён";
+    const size_t width = std::max(displayWidth(addedWord), displayWidth(removedWord));
+    for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
+        if (report.outcomes[n] == EditOutcome::Added)
+            out << padRight(addedWord, width) << "  " << shownText(report.feed[n].text) << '\n';
+    for (const auto& address : report.removal->addresses)
+        out << padRight(removedWord, width) << "  " << shownText(address.text) << '\n';
+    writeRemovedGroups(out, report.removal->groups, report.dryRun);
+    out << summary(report) << '\n';
+}
+
+void writeSyncJson(std::ostream& out, const SyncReport& report) {
+    json::Arena arena;
+    auto removed = json::Value::array();
+    for (const auto& address : report.removal->addresses)
+        removed.append(arena, json::Value::borrowedString(address.text));
+    auto line = json::Value::object();
+    line.set(arena, "action", json::Value::borrowedString("sync"));
+    line.set(arena, "added", texts(arena, report, EditOutcome::Added));
+    line.set(arena, "answer", report.answer != nullptr ? *report.answer : json::Value());
+    line.set(arena, "attempts", json::Value::integer(report.attempts));
+    line.set(arena, "desc", json::Value::borrowedString(report.desc));
+    line.set(arena, "groups_removed", removedGroupsJson(arena, report.removal->groups));
+    line.set(arena, "id", json::Value::integer(report.id));
+    line.set(arena, "kept", texts(arena, report, EditOutcome::AlreadyPresent));
+    line.set(arena, "layout", json::Value::borrowedString("v3"));
+    line.set(arena, "removed", removed);
+    line.set(arena, "saved", json::Value::boolean(report.saved));
+    line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
+    out << json::write(line) << '\n';
+}
+
+}  // namespace tarn::rulecmd

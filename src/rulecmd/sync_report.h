@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "json/json.h"
+#include "rule/address.h"
+#include "rule/batch_edit.h"
+#include "rule/managed_groups.h"
+
+namespace tarn::rulecmd {
+
+// What a `sync` run did, for its report.
+struct SyncReport {
+    int64_t id = 0;
+    std::string_view desc;
+    std::span<const rule::Address> feed;          // in feed order
+    std::span<const rule::EditOutcome> outcomes;  // per feed address: added or kept
+    const rule::Removal* removal = nullptr;       // what left the managed groups
+    bool dryRun = false;
+    bool saved = false;
+    int attempts = 0;
+    const json::Value* answer = nullptr;  // the answer to the last save, if any
+    std::chrono::milliseconds settled{0};
+};
+
+// One line per address added and per address removed, one per group removed, then a summary of
+// the counts (added, removed, kept) and the save.
+void writeSyncReport(std::ostream& out, const SyncReport& report);
+
+// One line of JSON: "action" ("sync"), "added" and "kept" (in feed order), "answer" (null when
+// nothing was saved), "attempts", "desc", "groups_removed", "id", "layout" ("v3"), "removed" (in
+// rule order), "saved", "settle_ms".
+void writeSyncJson(std::ostream& out, const SyncReport& report);
+
+}  // namespace tarn::rulecmd
