@@ -20,9 +20,11 @@ bool listsSomething(const json::Value& group) {
     });
 }
 
-// Takes the picked strings out of the group's lists, in place, noting them in order.
-void prune(json::Value& group, Removal& removal,
+// Takes the picked strings out of the group's lists, in place, noting them in order; tells
+// whether it took any.
+bool prune(json::Value& group, Removal& removal,
            const std::function<bool(AddressKind, std::string_view)>& removes) {
+    const size_t before = removal.addresses.size();
     for (const auto kind : kKinds) {
         auto* items = memberList(group, v3KeyOf(kind));
         if (items == nullptr) continue;
@@ -37,6 +39,7 @@ void prune(json::Value& group, Removal& removal,
         }
         items->truncate(kept);
     }
+    return removal.addresses.size() > before;
 }
 
 }  // namespace
@@ -58,8 +61,9 @@ Result<Removal> removeFromManagedGroups(
     auto kept = keptSenders(*senders, [&](json::Value& element) {
         ++position;
         if (!isManagedGroup(element, desc)) return true;
-        prune(element, removal, removes);
-        if (listsSomething(element)) return true;
+        // A group goes when the removal took its last address; one that was empty before stays,
+        // so that a feed of what the groups list changes nothing.
+        if (!prune(element, removal, removes) || listsSomething(element)) return true;
         removal.groups.push_back({position, std::string(desc)});
         return false;
     });

@@ -23,7 +23,8 @@ struct Removal {
 };
 
 // Removes from the managed groups of `desc` every string under "m" or "i" that `removes` picks,
-// then every managed group that is left with nothing under "m" and "i". Every other element of
+// then every managed group that this left with nothing under "m" and "i" (one that was empty
+// before stays). Every other element of
 // the list keeps its place and its bytes. A rule without a sender list has nothing to remove.
 // `arena` is that of the rule's document.
 Result<Removal> removeFromManagedGroups(
