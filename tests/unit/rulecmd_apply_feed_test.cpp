@@ -12,6 +12,7 @@
 #include "json/json.h"
 #include "rule/legacy_entries.h"
 #include "rulecmd/apply_feed.h"
+#include "rulecmd/sync_feed.h"
 #include "single_edit.h"
 
 namespace {
@@ -328,6 +329,61 @@ TEST(RulecmdApplyFeed, FailuresNameTheirStep) {
         ASSERT_FALSE(run.result);
         EXPECT_EQ(run.result.error().message, c.message);
         EXPECT_EQ(store.saved.size(), c.saves);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The guard covers a sync the same way: a rival that puts an old copy back within the settle time
+// has its additions taken out again and the sync's own additions put back.
+TEST(RulecmdSyncFeed, ARivalSaveWithinTheSettleTimeIsSyncedAgain) {
+    const std::string before =
+        v3(R"([{"d":"feed","m":["old@x","keep@x"]},{"d":"hand","m":["h@x"]}])");
+    ScriptedTime time;
+    MemoryStore store(before, time);
+    store.rival = staleRival(before, 700ms);
+    const std::vector<Address> feed = {email("keep@x"), email("new@x")};
+    tarn::rulecmd::SyncRequest request{"feed", feed, false, tarn::rulecmd::kNoDeleteLimit};
+    const auto clock = time.clock();
+    const auto outcome = tarn::rulecmd::syncFeed(store, request, clock);
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(outcome->attempts, 2);
+    EXPECT_EQ(store.rule(),
+              v3(R"([{"d":"feed","m":["keep@x","new@x"]},{"d":"hand","m":["h@x"]}])"));
+    EXPECT_EQ(outcome->outcomes,
+              (std::vector<EditOutcome>{EditOutcome::AlreadyPresent, EditOutcome::Added}));
+    ASSERT_EQ(outcome->removal.addresses.size(), 1u);
+    EXPECT_EQ(outcome->removal.addresses[0].text, "old@x");
+}
+
+TEST(RulecmdSyncFeed, RefusesWhatItMustNotSave) {
+    const std::vector<Address> feed = {email("a@x")};
+    struct Case {
+        const char* what;
+        std::string rule;
+        int64_t maxDelete;
+        std::string message;
+    } cases[] = {
+        {"a legacy rule",
+         R"({"belongingCriteria":{"recipient":[{"type":"EMailMask"}],"sender":[]}})",
+         tarn::rulecmd::kNoDeleteLimit,
+         "в правиле старого формата нет групп, которыми владел бы список: sync к нему не "
+         "применить, добавляйте и удаляйте адреса через apply"},
+        {"more removals than allowed", v3(R"([{"d":"feed","m":["b@x","c@x"]}])"), 1,
+         "sync удалил бы адресов: 2, больше --max-delete 1; правило не сохранено"},
+    };
+    for (const auto& c : cases) {
+        ScriptedTime time;
+        MemoryStore store(c.rule, time);
+        tarn::rulecmd::SyncRequest request{"feed", feed, false, c.maxDelete};
+        const auto clock = time.clock();
+        const auto outcome = tarn::rulecmd::syncFeed(store, request, clock);
+        ASSERT_FALSE(outcome) << c.what;
+        EXPECT_EQ(outcome.error().message, c.message) << c.what;
+        EXPECT_STREQ(outcome.error().step, "edit") << c.what;
+        EXPECT_TRUE(store.saved.empty()) << c.what;
     }
 }
 
