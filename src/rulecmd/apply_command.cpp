@@ -2,8 +2,7 @@
 #include "rulecmd/apply_report.h"
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
-#include "rulecmd/rule_lock.h"
-#include "tool/gateway_session.h"
+#include "rulecmd/saving_session.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -41,14 +40,9 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
             return std::unexpected(written.error());
         return kDone;
     }
-    auto session = tool::GatewaySession::prepare(run.target);
-    if (!session) return std::unexpected(session.error());
-    // Held until the process ends. A dry run saves nothing, so it need not wait for anyone.
-    auto lock = run.dryRun ? Result<std::optional<FileDescriptor>>()
-                           : lockRule((*session)->lockDir(), (*session)->host(), run.target.id,
-                                      process.notices());
-    if (!lock) return std::unexpected(lock.error());
-    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+    auto saving = openSavingSession(run, process);
+    if (!saving) return std::unexpected(saving.error());
+    auto& session = *saving->session;
 
     ApplyRequest request;
     request.action = run.action;
@@ -56,7 +50,7 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     request.descFlag = !run.desc.empty();
     request.feed = feed->addresses;
     request.dryRun = run.dryRun;
-    auto result = applyFeed(**session, request, process.notices(), steadyClock());
+    auto result = applyFeed(session, request, process.notices(), steadyClock());
     if (!result) return std::unexpected(result.error());
     writeReport(process, run, request, *result);
     if (auto written = finishOutput(process, result->saved); !written)

@@ -4,8 +4,7 @@
 #include "rulecmd/commands.h"
 #include "rulecmd/difference_report.h"
 #include "rulecmd/input_files.h"
-#include "rulecmd/rule_lock.h"
-#include "tool/gateway_session.h"
+#include "rulecmd/saving_session.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -44,14 +43,10 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
     if (auto isRule = checkBackupIsARule(backup->root(), run.force); !isRule)
         return std::unexpected(atStep("feed", isRule.error()));
 
-    auto session = tool::GatewaySession::prepare(run.target);
-    if (!session) return std::unexpected(session.error());
-    auto lock = run.dryRun ? Result<std::optional<FileDescriptor>>()
-                           : lockRule((*session)->lockDir(), (*session)->host(), run.target.id,
-                                      process.notices());
-    if (!lock) return std::unexpected(lock.error());
-    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
-    auto current = (*session)->fetchRule();
+    auto saving = openSavingSession(run, process);
+    if (!saving) return std::unexpected(saving.error());
+    auto& session = *saving->session;
+    auto current = session.fetchRule();
     if (!current) return std::unexpected(current.error());
     const auto senders = rule::senderDifference(current->root(), backup->root());
     const auto members = rule::memberDifference(current->root(), backup->root());
@@ -62,7 +57,7 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
             return std::unexpected(written.error());
         return kDone;
     }
-    auto answer = (*session)->saveRule(backup->root());
+    auto answer = session.saveRule(backup->root());
     if (!answer) return std::unexpected(answer.error());
     if (run.json) {
         writeRestoreJson(process.data(), run.target.id, senders, members, &answer->root());

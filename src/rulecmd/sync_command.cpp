@@ -1,9 +1,8 @@
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
-#include "rulecmd/rule_lock.h"
+#include "rulecmd/saving_session.h"
 #include "rulecmd/sync_feed.h"
 #include "rulecmd/sync_report.h"
-#include "tool/gateway_session.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -34,17 +33,12 @@ Result<int> runSync(const RuleRun& run, tool::Process& process) {
                       "\"; если так и нужно, добавьте --allow-empty",
                   false, "feed"});
 
-    auto session = tool::GatewaySession::prepare(run.target);
-    if (!session) return std::unexpected(session.error());
-    // Held until the process ends. A dry run saves nothing, so it need not wait for anyone.
-    auto lock = run.dryRun ? Result<std::optional<FileDescriptor>>()
-                           : lockRule((*session)->lockDir(), (*session)->host(), run.target.id,
-                                      process.notices());
-    if (!lock) return std::unexpected(lock.error());
-    if (auto login = (*session)->logIn(); !login) return std::unexpected(login.error());
+    auto saving = openSavingSession(run, process);
+    if (!saving) return std::unexpected(saving.error());
+    auto& session = *saving->session;
 
     const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete};
-    auto outcome = syncFeed(**session, request, steadyClock());
+    auto outcome = syncFeed(session, request, steadyClock());
     if (!outcome) return std::unexpected(outcome.error());
     writeReport(process, run, request, *outcome);
     if (auto written = finishOutput(process, outcome->saved); !written)

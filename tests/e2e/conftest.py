@@ -1,7 +1,9 @@
 import pytest
 
 import e2e_support
-from e2e_support import PASSWORD, USER, check_run, local_login, make_config as write_config, run_tool as run_binary
+import os
+
+from e2e_support import PASSWORD, USER, check_run, local_login, make_config as write_config, run_rule_tool, run_tool as run_binary
 from gatewaysim import GatewaySim, make_certs
 from kdc import Kdc
 from negotiate_server import NegotiateGate
@@ -79,3 +81,21 @@ def negotiate(sim, kdc):
     """`sim` asking for Negotiate tokens on get-session-info, accepted with the realm's
     HTTP/localhost key."""
     return NegotiateGate(sim, kdc.service_keytab)
+
+
+@pytest.fixture
+def rule_tool(sim, certs, local_config, tmp_path):
+    """Runs `tarn-rule SUBCOMMAND --config C --cacert CA ARGS` against `sim` with the test's own
+    runtime folder, so its lock files stay there; waits until the simulator has seen the
+    connections end."""
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+
+    def run(subcommand, *args, config=None, input=None, trust=None):
+        trust = ["--cacert", certs.ca] if trust is None else trust
+        result = run_rule_tool(subcommand, "--config", config or local_config, *trust, *args,
+                               env={**os.environ, "XDG_RUNTIME_DIR": str(runtime)}, input=input)
+        assert sim.wait_idle()
+        return result
+
+    return run

@@ -4,11 +4,9 @@ step."""
 
 import copy
 import json
-import os
 
 import pytest
 
-from e2e_support import run_rule_tool
 
 V3_RULE = {
     "id": 1,
@@ -38,21 +36,6 @@ LEGACY_RULE = {
 def rules(sim):
     sim.rules[1] = copy.deepcopy(V3_RULE)
     sim.rules[2] = copy.deepcopy(LEGACY_RULE)
-
-
-@pytest.fixture
-def rule_tool(sim, certs, local_config, tmp_path):
-    runtime = tmp_path / "runtime"
-    runtime.mkdir(mode=0o700)
-
-    def run(subcommand, *args, config=None, input=None, trust=None):
-        trust = ["--cacert", certs.ca] if trust is None else trust
-        result = run_rule_tool(subcommand, "--config", config or local_config, *trust, *args,
-                               env={**os.environ, "XDG_RUNTIME_DIR": str(runtime)}, input=input)
-        assert sim.wait_idle()
-        return result
-
-    return run
 
 
 def one_json_line(output):

@@ -3,11 +3,9 @@ manages follow the feed, and nothing outside them changes."""
 
 import copy
 import json
-import os
 
 import pytest
 
-from e2e_support import run_rule_tool
 
 EDIT_RULE = "/web/api/edit-rule"
 
@@ -34,20 +32,6 @@ LEGACY = {"id": 2, "belongingCriteria": {"sender": [{"type": "EMailMask", "value
 def rules(sim):
     sim.rules[1] = copy.deepcopy(RULE)
     sim.rules[2] = copy.deepcopy(LEGACY)
-
-
-@pytest.fixture
-def rule_tool(sim, certs, local_config, tmp_path):
-    runtime = tmp_path / "runtime"
-    runtime.mkdir(mode=0o700)
-
-    def run(subcommand, *args, input=None):
-        result = run_rule_tool(subcommand, "--config", local_config, "--cacert", certs.ca, *args,
-                               env={**os.environ, "XDG_RUNTIME_DIR": str(runtime)}, input=input)
-        assert sim.wait_idle()
-        return result
-
-    return run
 
 
 def senders(sim, rule_id=1):

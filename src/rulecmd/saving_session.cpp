@@ -1,0 +1,22 @@
+#include "rulecmd/saving_session.h"
+
+#include "rulecmd/rule_lock.h"
+
+namespace tarn::rulecmd {
+
+Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& process) {
+    SavingSession saving;
+    auto session = tool::GatewaySession::prepare(run.target);
+    if (!session) return std::unexpected(session.error());
+    saving.session = std::move(*session);
+    if (!run.dryRun) {
+        auto lock = lockRule(saving.session->lockDir(), saving.session->host(), run.target.id,
+                             process.notices());
+        if (!lock) return std::unexpected(lock.error());
+        saving.lock = std::move(*lock);
+    }
+    if (auto login = saving.session->logIn(); !login) return std::unexpected(login.error());
+    return saving;
+}
+
+}  // namespace tarn::rulecmd

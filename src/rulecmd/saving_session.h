@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "common/file_descriptor.h"
+#include "common/result.h"
+#include "rulecmd/option_checks.h"
+#include "tool/gateway_session.h"
+#include "tool/process.h"
+
+namespace tarn::rulecmd {
+
+// The gateway session of a subcommand that saves, with the rule's lock, both held until the
+// process ends. The lock goes last, after the session.
+struct SavingSession {
+    std::optional<FileDescriptor> lock;
+    std::unique_ptr<tool::GatewaySession> session;
+};
+
+// Prepares the session, takes the rule's lock (a dry run saves nothing, so it waits for no one)
+// and logs in.
+Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& process);
+
+}  // namespace tarn::rulecmd
