@@ -103,7 +103,7 @@ const Written kCharacters[] = {
 // read in pieces of any size, whether it is a value or a member name, and wherever the steps'
 // and the pieces' ends fall inside an escape or a UTF-8 sequence.
 TEST(JsonTextStream, LongStringsOfEachCharacterAcrossPieces) {
-    constexpr size_t kCopies = 12000;  // 24 KiB of text and up to 144 KiB written
+    constexpr size_t kCopies = 12000;  // 12 to 48 kB of text, up to 144 kB written
     Arena arena;
     for (const auto& [character, text] : kCharacters) {
         std::string string, written;
