@@ -1,10 +1,12 @@
 # Entry points: `make test` runs every test, `make demo` shows a run against the simulator,
 # `make bench` times a whole run against a curl + jq script, a whole run on rules of 10 to 14 MB
-# against bare curl and jq (and its peak on a hostile answer), a 10,000-address feed blocked by one
-# tarn-rule apply run against tarn-block runs on a 10 MB rule, feeds of 100 to a million addresses
-# applied to that rule (CPU per address, and 100 addresses against one tarn-block run), a large rule
-# edit against jq and the JSON tree against the trees it was chosen over, and checks that hostile
-# --cacert files of the largest accepted size are read in under a second.
+# against bare curl and jq (and its peak on a hostile answer), the peaks of whole tarn-block and
+# tarn-rule show --json runs on a 120 MiB rule name that needs an escape in every byte against one
+# that needs none, a 10,000-address feed blocked by one tarn-rule apply run against tarn-block runs
+# on a 10 MB rule, feeds of 100 to a million addresses applied to that rule (CPU per address, and
+# 100 addresses against one tarn-block run), a large rule edit against jq and the JSON tree against
+# the trees it was chosen over, and checks that hostile --cacert files of the largest accepted size
+# are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
 # `make install PREFIX=...` installs both commands, their manual pages and bash completions (DESTDIR is
 # honoured); `make package` builds the Debian package into PACKAGE_DIR, and `make package-check`
@@ -110,6 +112,7 @@ bench: test-build
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(PYTHON) bench/full_run.py --binary $(abspath $(BUILD_DIR))/tarn-block
 	$(PYTHON) bench/large_rule.py --binary $(abspath $(BUILD_DIR))/tarn-block
+	$(PYTHON) bench/escaped_name.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(PYTHON) bench/apply_feed.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(PYTHON) bench/apply_scaling.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(BUILD_DIR)/bench-rule_edit

@@ -1,6 +1,7 @@
 #include "json/string_text.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/utf8.h"
 #include "json/byte_scan.h"
@@ -99,7 +100,17 @@ Result<size_t> readEscape(std::string_view text, size_t pos, std::string& out) {
     return pos + 2;
 }
 
-void appendEscapedAscii(std::string& out, unsigned char c) {
+// Stands in for the text where only its length is wanted, so that the length is counted by the
+// very steps that write the text.
+struct LengthCount {
+    size_t size = 0;
+    void operator+=(char) { ++size; }
+    void operator+=(std::string_view text) { size += text.size(); }
+    void append(std::string_view, size_t, size_t count) { size += count; }
+};
+
+template <class Out>
+void appendEscapedAscii(Out& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
         case '"':
@@ -132,7 +143,8 @@ void appendEscapedAscii(std::string& out, unsigned char c) {
 }
 
 // Appends the UTF-8 sequence at `pos`, or its escape; returns its length in the text.
-size_t appendRune(std::string& out, std::string_view text, size_t pos) {
+template <class Out>
+size_t appendRune(Out& out, std::string_view text, size_t pos) {
     auto rune = decodeUtf8(text, pos);
     if (!rune.valid) {
         out += "\\ufffd";
@@ -144,6 +156,16 @@ size_t appendRune(std::string& out, std::string_view text, size_t pos) {
         out.append(text, pos, rune.length);
     }
     return rune.length;
+}
+
+// Appends the text of the character at `pos`, one that ends a run of bytes written as they are;
+// returns its length in `text`. At most kLongestWrittenCharacter bytes.
+template <class Out>
+size_t appendCharacter(Out& out, std::string_view text, size_t pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) return appendRune(out, text, pos);
+    appendEscapedAscii(out, c);
+    return 1;
 }
 
 }  // namespace
@@ -201,27 +223,57 @@ void appendPlainString(std::string& out, std::string_view text) {
     });
 }
 
+size_t writtenStringSize(std::string_view text) {
+    size_t size = 2;
+    size_t i = 0;
+    for (;;) {
+        const size_t run = runEnd<notSafeFlags>(text, i);
+        size += run - i;
+        if (run == text.size()) return size;
+        LengthCount written;
+        i = run + appendCharacter(written, text, run);
+        size += written.size;
+    }
+}
+
+void StringPieces::open(std::string& out, std::string_view text, bool isName) {
+    out += '"';
+    text_ = text;
+    written_ = 0;
+    isName_ = isName;
+    open_ = true;
+}
+
+bool StringPieces::writeOn(std::string& out, size_t room) {
+    size_t pos = written_;
+    while (pos < text_.size()) {
+        // A run of ASCII may be cut anywhere; a character is written whole or not at all. The
+        // scan stops where the room does, so that a long string is read once, not once a piece.
+        const std::string_view within = text_.substr(0, pos + std::min(text_.size() - pos, room));
+        const size_t run = runEnd<notSafeFlags>(within, pos) - pos;
+        out.append(text_, pos, run);
+        pos += run;
+        room -= run;
+        if (pos == text_.size() || room < kLongestWrittenCharacter) break;
+        const size_t before = out.size();
+        pos += appendCharacter(out, text_, pos);
+        room -= out.size() - before;
+    }
+    written_ = pos;
+    if (pos < text_.size()) return false;
+    out += isName_ ? "\":" : "\"";
+    open_ = false;
+    return true;
+}
+
 void appendString(std::string& out, std::string_view text) {
-    size_t i = runEnd<notSafeFlags>(text, 0);
-    if (i == text.size()) {
+    if (runEnd<notSafeFlags>(text, 0) == text.size()) {
         appendPlainString(out, text);
         return;
     }
-    out += '"';
-    out.append(text, 0, i);
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            appendEscapedAscii(out, c);
-            ++i;
-        } else {
-            i += appendRune(out, text, i);
-        }
-        size_t run = i;
-        i = runEnd<notSafeFlags>(text, i);
-        out.append(text, run, i - run);
-    }
-    out += '"';
+    StringPieces pieces;
+    pieces.open(out, text, false);
+    pieces.writeOn(out, std::numeric_limits<size_t>::max());
 }
 
 }  // namespace tarn::json::detail

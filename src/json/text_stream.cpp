@@ -4,20 +4,17 @@
 #include <cstring>
 #include <vector>
 
-#include "json/byte_scan.h"
+#include "json/string_text.h"
 
 namespace tarn::json {
 
 namespace {
 
-// The length of a scalar's text. A string of bytes that need no escape, as most are, is counted
-// without being written; any other scalar is written into `scratch`, which stays small.
+// The length of a scalar's text. A string is counted without being written; any other scalar
+// is written into `scratch`, which it keeps small.
 size_t scalarSize(const Value& value, std::string& scratch) {
     if (value.isPlainText()) return value.text().size() + 2;
-    if (value.isString()) {
-        const auto text = value.text();
-        if (detail::runEnd<detail::notSafeFlags>(text, 0) == text.size()) return text.size() + 2;
-    }
+    if (value.isString()) return detail::writtenStringSize(value.text());
     scratch.clear();
     detail::WriteSteps steps(value);
     while (steps.next(scratch)) {
@@ -56,7 +53,7 @@ size_t writtenSize(const Value& root) {
                 top.elements = top.elements.subspan(1);
             } else if (!top.members.empty()) {
                 const Member& member = top.members.front();
-                size += scalarSize(Value::borrowedString(member.name()), scratch) + 1;
+                size += detail::writtenStringSize(member.name()) + 1;
                 next = &member.value;
                 top.members = top.members.subspan(1);
             } else {

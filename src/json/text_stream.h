@@ -3,16 +3,20 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "json/string_text.h"
 #include "json/value.h"
 
 namespace tarn::json {
 
 namespace detail {
 
-// The writer's walk of a tree, one piece at a time: a scalar, a bracket, a separator or a
-// member name. Iterative, so that a tree of any depth writes without deep recursion.
+// The writer's walk of a tree, one step at a time: a run of scalars, a bracket, a separator, a
+// member name, or a piece of a long string, so that no step's text is longer than a few times
+// kStepBytes whatever the tree holds. Iterative, so that a tree of any depth writes without
+// deep recursion.
 class WriteSteps {
   public:
     // A non-empty array or object being written: what of it is left to write.
@@ -23,6 +27,10 @@ class WriteSteps {
         bool first = true;
     };
 
+    // A run of scalars ends once its text reaches this length. A string whose text may be
+    // longer (one of more than a sixth of it) is written in pieces of at most this length.
+    static constexpr size_t kStepBytes = 16 << 10;
+
     explicit WriteSteps(const Value& value) : next_(&value) {}
 
     // Appends the next piece of the text to `out`; false once the whole text is there.
@@ -30,7 +38,8 @@ class WriteSteps {
 
   private:
     std::vector<Frame> frames_;
-    const Value* next_;  // the value whose text comes next, if its container is not to close
+    const Value* next_;    // the value whose text comes next, if its container is not to close
+    StringPieces string_;  // a long string being written
 };
 
 }  // namespace detail

@@ -10,13 +10,34 @@ namespace tarn::json {
 namespace {
 
 using detail::appendNumber;
+using Frame = detail::WriteSteps::Frame;
+using detail::StringPieces;
 
 constexpr int kScalarsPerStep = 64;
+// A string longer than this is written a piece at a time; a shorter one, whose text takes at
+// most six bytes a character, is written whole within a step.
+constexpr size_t kLongString =
+    (detail::WriteSteps::kStepBytes - 2) / detail::kLongestWrittenCharacter;
 
-void appendScalar(std::string& out, const Value& value) {
+bool isScalar(const Value& value) { return !value.isArray() && !value.isObject(); }
+
+size_t roomLeft(const std::string& out, size_t stepEnd) {
+    return out.size() < stepEnd ? stepEnd - out.size() : 0;
+}
+
+// Opens a string too long for one step and writes what of it fits in this one.
+void openString(std::string& out, StringPieces& string, std::string_view text, bool isName,
+                size_t stepEnd) {
+    string.open(out, text, isName);
+    string.writeOn(out, roomLeft(out, stepEnd));
+}
+
+void appendScalar(std::string& out, StringPieces& string, const Value& value, size_t stepEnd) {
     switch (value.kind()) {
         case Kind::String:
-            if (value.isPlainText())
+            if (value.text().size() > kLongString)
+                openString(out, string, value.text(), false, stepEnd);
+            else if (value.isPlainText())
                 detail::appendPlainString(out, value.text());
             else
                 detail::appendString(out, value.text());
@@ -39,10 +60,9 @@ void appendScalar(std::string& out, const Value& value) {
     }
 }
 
-using Frame = detail::WriteSteps::Frame;
-
 // Writes `value`, or opens a frame for a non-empty container.
-void begin(std::string& out, std::vector<Frame>& frames, const Value& value) {
+void begin(std::string& out, std::vector<Frame>& frames, StringPieces& string, const Value& value,
+           size_t stepEnd) {
     if (value.isArray()) {
         if (value.empty()) {
             out += "[]";
@@ -58,13 +78,14 @@ void begin(std::string& out, std::vector<Frame>& frames, const Value& value) {
         out += '{';
         frames.push_back(Frame{{}, value.members(), true});
     } else {
-        appendScalar(out, value);
+        appendScalar(out, string, value, stepEnd);
     }
 }
 
 // The next value of the innermost frame, after writing what precedes it; nullptr once the
 // frame has been closed.
-const Value* advance(std::string& out, std::vector<Frame>& frames) {
+const Value* advance(std::string& out, std::vector<Frame>& frames, StringPieces& string,
+                     size_t stepEnd) {
     Frame& top = frames.back();
     if (top.isObject ? top.members.empty() : top.elements.empty()) {
         out += top.isObject ? '}' : ']';
@@ -80,8 +101,12 @@ const Value* advance(std::string& out, std::vector<Frame>& frames) {
     }
     const Member& member = top.members.front();
     top.members = top.members.subspan(1);
-    detail::appendString(out, member.name());
-    out += ':';
+    if (member.name().size() > kLongString) {
+        openString(out, string, member.name(), true, stepEnd);
+    } else {
+        detail::appendString(out, member.name());
+        out += ':';
+    }
     return &member.value;
 }
 
@@ -90,19 +115,27 @@ const Value* advance(std::string& out, std::vector<Frame>& frames) {
 namespace detail {
 
 bool WriteSteps::next(std::string& out) {
+    const size_t stepEnd = out.size() + kStepBytes;
+    // A string left open by the last step goes on first, in a step of its own.
+    if (string_.isOpen()) {
+        string_.writeOn(out, kStepBytes);
+        return true;
+    }
     if (next_ != nullptr) {
-        begin(out, frames_, *std::exchange(next_, nullptr));
+        begin(out, frames_, string_, *std::exchange(next_, nullptr), stepEnd);
         return true;
     }
     if (frames_.empty()) return false;
-    next_ = advance(out, frames_);
+    const Value* next = advance(out, frames_, string_, stepEnd);
     // Most of a rule is lists of strings: a run of scalars is written in one step, up to a
-    // bound that keeps a step's text small.
-    for (int n = 0;
-         n < kScalarsPerStep && next_ != nullptr && !next_->isArray() && !next_->isObject(); ++n) {
-        appendScalar(out, *next_);
-        next_ = advance(out, frames_);
+    // bound that keeps a step's text small. A string left open ends the step.
+    for (int n = 0; n < kScalarsPerStep && next != nullptr && isScalar(*next) &&
+                    !string_.isOpen() && out.size() < stepEnd;
+         ++n) {
+        appendScalar(out, string_, *next, stepEnd);
+        next = string_.isOpen() ? nullptr : advance(out, frames_, string_, stepEnd);
     }
+    next_ = next;
     return true;
 }
 

@@ -2,7 +2,9 @@
 // announced size is that text's length, and rewinding gives the same text again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
@@ -10,10 +12,13 @@
 
 namespace {
 
+using tarn::json::Arena;
 using tarn::json::Document;
 using tarn::json::read;
 using tarn::json::TextStream;
+using tarn::json::Value;
 using tarn::json::write;
+using tarn::json::detail::WriteSteps;
 
 std::string readAll(TextStream& stream, size_t pieceSize) {
     std::string text;
@@ -69,6 +74,81 @@ TEST(JsonTextStream, RewindInTheMiddleStartsAgain) {
     ASSERT_EQ(stream.read(part), part.size());
     stream.rewind();
     EXPECT_EQ(readAll(stream, 3000), write(document->root()));
+}
+
+// One character of each kind that the writer escapes or keeps, and its written text.
+struct Written {
+    std::string character, text;
+};
+const Written kCharacters[] = {
+    {"\"", R"(\")"},
+    {"\\", R"(\\)"},
+    {"\n", R"(\n)"},
+    {std::string(1, '\0'), R"(\u0000)"},
+    {"\x1f", R"(\u001f)"},
+    {"<", R"(\u003c)"},
+    {">", R"(\u003e)"},
+    {"&", R"(\u0026)"},
+    {"\xc3\xa9", "\xc3\xa9"},
+    {"\xe2\x82\xac", "\xe2\x82\xac"},
+    {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    {"\xe2\x80\xa8", R"(\u2028)"},
+    {"\xe2\x80\xa9", R"(\u2029)"},
+    {"\xff", R"(\ufffd)"},
+    {"\xe2\x82", R"(\ufffd\ufffd)"},  // a sequence cut short: one replacement per byte
+};
+
+// A string far longer than a step of the writer and a piece of the stream, all of one kind of
+// character after a few plain bytes, is written as that many copies of the character's text:
+// read in pieces of any size, whether it is a value or a member name, and wherever the steps'
+// and the pieces' ends fall inside an escape or a UTF-8 sequence.
+TEST(JsonTextStream, LongStringsOfEachCharacterAcrossPieces) {
+    constexpr size_t kCopies = 12000;  // 12 to 48 kB of text, up to 144 kB written
+    Arena arena;
+    for (const auto& [character, text] : kCharacters) {
+        std::string string, written;
+        for (size_t n = 0; n < kCopies; ++n) string += character, written += text;
+        for (size_t plain = 0; plain < 6; ++plain) {
+            const std::string lead(plain, 'x');
+            const std::string quoted = "\"" + lead + written + "\"";
+            auto value = Value::string(arena, lead + string);
+            auto named = Value::object();
+            named.set(arena, lead + string, Value::array());
+            for (const auto& [tree, whole] :
+                 {std::pair{value, quoted}, std::pair{named, "{" + quoted + ":[]}"}}) {
+                ASSERT_EQ(write(tree), whole) << text << " after " << plain;
+                TextStream stream("{\"rule\":", tree, "}");
+                EXPECT_EQ(stream.size(), whole.size() + 9) << text << " after " << plain;
+                for (size_t pieceSize : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+                    stream.rewind();
+                    EXPECT_EQ(readAll(stream, pieceSize), "{\"rule\":" + whole + "}")
+                        << text << " after " << plain << " by " << pieceSize;
+                }
+            }
+        }
+    }
+}
+
+// No step of the writer holds a long string whole, nor its escaped text: a string of 6 MiB
+// written, as a value or a member name among other values, comes a bounded piece at a time.
+TEST(JsonTextStream, WriterStepsStaySmall) {
+    Arena arena;
+    const std::string hostile(1 << 20, '<');
+    auto tree = Value::object();
+    auto list = Value::array();
+    for (int n = 0; n < 200; ++n) list.append(arena, Value::integer(-9007199254740993));
+    list.append(arena, Value::string(arena, hostile));
+    list.append(arena, Value::string(arena, "\xe2\x80\xa8" + hostile));
+    tree.set(arena, "list", list);
+    tree.set(arena, hostile, Value::string(arena, hostile));
+    std::string out;
+    WriteSteps steps(tree);
+    size_t largest = 0;
+    for (size_t before = 0; steps.next(out); before = out.size())
+        largest = std::max(largest, out.size() - before);
+    EXPECT_EQ(out, write(tree));
+    EXPECT_GT(out.size(), 4 * 6 * hostile.size());
+    EXPECT_LE(largest, 4 * WriteSteps::kStepBytes);
 }
 
 }  // namespace
