@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ std::string write(const Value& value);
 // Appends the text of write(value) to `out`, so that a larger text can be built without
 // copying a large tree's text once more.
 void writeTo(std::string& out, const Value& value);
+
+// Writes the text of write(value) to `out` a step at a time, so that the text of a large tree is
+// never held whole; false when the stream failed.
+bool writeTo(std::ostream& out, const Value& value);
 
 // Appends `text` as write() writes a string, without making a Value of it (a password).
 void writeStringTo(std::string& out, std::string_view text);

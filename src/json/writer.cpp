@@ -148,6 +148,17 @@ void writeTo(std::string& out, const Value& value) {
     }
 }
 
+bool writeTo(std::ostream& out, const Value& value) {
+    detail::WriteSteps steps(value);
+    std::string piece;
+    for (bool more = true; more && out;) {
+        more = steps.next(piece);
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        piece.clear();
+    }
+    return static_cast<bool>(out);
+}
+
 void writeStringTo(std::string& out, std::string_view text) { detail::appendString(out, text); }
 
 std::string write(const Value& value) {

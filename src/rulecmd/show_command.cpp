@@ -55,10 +55,8 @@ Result<int> runShow(const RuleRun& run, tool::Process& process) {
         if (auto written = writeFeedForm(run, rule->root(), process); !written)
             return std::unexpected(atStep("feed", written.error()));
     } else if (run.json) {
-        std::string line;
-        json::writeTo(line, rule->root());
-        line += '\n';
-        process.data().write(line.data(), static_cast<std::streamsize>(line.size()));
+        // Written a step at a time: the escaped text of a large rule can be many times its size.
+        if (json::writeTo(process.data(), rule->root())) process.data() << '\n';
     } else {
         writeRuleListing(process.results(), run.target.id, rule->root());
     }

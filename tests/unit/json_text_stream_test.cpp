@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,10 @@ TEST(JsonTextStream, LongStringsOfEachCharacterAcrossPieces) {
                     EXPECT_EQ(readAll(stream, pieceSize), "{\"rule\":" + whole + "}")
                         << text << " after " << plain << " by " << pieceSize;
                 }
+                // Written to a stream step by step, as show --json writes a rule.
+                std::ostringstream out;
+                EXPECT_TRUE(tarn::json::writeTo(out, tree));
+                EXPECT_EQ(out.str(), whole) << text << " after " << plain;
             }
         }
     }
