@@ -7,11 +7,11 @@
 namespace tarn::cli {
 
 Status printAnswer(std::ostream& out, const json::Value& answer) {
-    std::string line = json::write(answer) + "\n";
     // A notice that failed to go out before is no failure of the answer.
     out.clear();
     errno = 0;
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // Written a step at a time: a hostile answer's escaped text can be many times its size.
+    if (json::writeTo(out, answer)) out << '\n';
     out.flush();
     if (!out) {
         const int code = errno;

@@ -100,7 +100,7 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
     line.set(arena, "saved", json::Value::boolean(report.saved));
     line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
     line.set(arena, "unchanged", unchanged);
-    out << json::write(line) << '\n';
+    if (json::writeTo(out, line)) out << '\n';
 }
 
 }  // namespace tarn::rulecmd

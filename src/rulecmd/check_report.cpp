@@ -68,7 +68,7 @@ void writeCheckJson(std::ostream& out, const rule::Address& address, int64_t id,
     line.set(arena, "listed", json::Value::boolean(listing.listed()));
     line.set(arena, "networks", networks);
     line.set(arena, "places", places);
-    out << json::write(line) << '\n';
+    if (json::writeTo(out, line)) out << '\n';
 }
 
 }  // namespace tarn::rulecmd

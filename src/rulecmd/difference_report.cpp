@@ -94,7 +94,7 @@ void writeRestoreJson(std::ostream& out, int64_t id, const rule::SenderDifferenc
     line.set(arena, "id", json::Value::integer(id));
     line.set(arena, "members", memberList(arena, members));
     line.set(arena, "saved", json::Value::boolean(answer != nullptr));
-    out << json::write(line) << '\n';
+    if (json::writeTo(out, line)) out << '\n';
 }
 
 }  // namespace tarn::rulecmd

@@ -14,7 +14,7 @@ void writeErrorJson(std::ostream& out, const Error& error) {
               json::Value::borrowedString(error.step != nullptr ? error.step : "options"));
     auto line = json::Value::object();
     line.set(arena, "error", inner);
-    out << json::write(line) << '\n';
+    if (json::writeTo(out, line)) out << '\n';
 }
 
 }  // namespace tarn::rulecmd

@@ -64,7 +64,7 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
     } else {
         // The report for people ends with the answer for programs: the lines go out in order.
         process.results().flush();
-        process.data() << json::write(answer->root()) << '\n';
+        if (json::writeTo(process.data(), answer->root())) process.data() << '\n';
     }
     if (auto written = finishOutput(process, true); !written)
         return std::unexpected(written.error());

@@ -72,7 +72,7 @@ void writeSyncJson(std::ostream& out, const SyncReport& report) {
     line.set(arena, "removed", removed);
     line.set(arena, "saved", json::Value::boolean(report.saved));
     line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
-    out << json::write(line) << '\n';
+    if (json::writeTo(out, line)) out << '\n';
 }
 
 }  // namespace tarn::rulecmd
