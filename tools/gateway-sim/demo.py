@@ -4,8 +4,10 @@ Starts the simulator with a fresh certificate, writes a 0600 configuration into 
 folder, adds an e-mail address to the v3 rule 1, deletes it again, and adds an IP address with a
 description to the legacy rule 2 (which warns that the description is ignored). Then tarn-rule
 lists the v3 rule, checks an address that it lists (status 0) and one that it does not (status
-3), and blocks a small feed in one run. Each command line is printed with its output; the
-simulator is stopped and the folder removed at the end.
+3), blocks a small feed in one run, and then makes the group "Сканеры" equal to a list of its
+own with one sync (an address added, the two that the apply put there taken out, one kept). Each
+command line is printed with its output; the simulator is stopped and the folder removed at the
+end.
 
 Usage: /usr/bin/python3 tools/gateway-sim/demo.py TARN_BLOCK TARN_RULE
 """
@@ -27,6 +29,10 @@ wave@spam.example
 192.0.2.44
 198.51.100.0/24
 wave@spam.example
+"""
+# What the group "Сканеры" of rule 1 should hold: an address it has, and a network it has not.
+SCANNERS = """198.51.100.23
+203.0.113.0/24
 """
 
 
@@ -75,14 +81,21 @@ def show(binary, args):
     return done.returncode
 
 
-def rule_runs(common, feed):
+def rule_runs(common, feed, scanners):
     """The tarn-rule command lines and the exit status each should give."""
     return [
         (["show", *common, "--id", "1"], 0),
         (["check", *common, "--id", "1", "--email", "spam@bad.example"], 0),
         (["check", *common, "--id", "1", "--ip", "203.0.113.7"], 3),
         (["apply", *common, "--id", "1", "--action", "add", "--file", str(feed)], 0),
+        (["sync", *common, "--id", "1", "--desc", "Сканеры", "--file", str(scanners)], 0),
     ]
+
+
+def write_feed(path, text):
+    path.write_text(text)
+    print("$ cat " + shlex.quote(str(path)))
+    print(text, flush=True)
 
 
 def main(argv):
@@ -104,11 +117,11 @@ def main(argv):
             ["--id", "2", "--action", "add", "--ip", "203.0.113.7", "--desc", "Сканеры"],
         ]
         failed = [args for args in runs if show(binary, common + args) != 0]
-        feed = folder / "feed.txt"
-        feed.write_text(FEED)
-        print("$ cat " + shlex.quote(str(feed)))
-        print(FEED, flush=True)
-        failed += [args for args, status in rule_runs(common, feed) if show(rule_binary, args) != status]
+        feed, scanners = folder / "feed.txt", folder / "scanners.txt"
+        write_feed(feed, FEED)
+        write_feed(scanners, SCANNERS)
+        runs = rule_runs(common, feed, scanners)
+        failed += [args for args, status in runs if show(rule_binary, args) != status]
         return 1 if failed else 0
     finally:
         if simulator is not None:
