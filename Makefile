@@ -8,8 +8,9 @@
 # the trees it was chosen over, and checks that hostile --cacert files of the largest accepted size
 # are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
-# `make install PREFIX=...` installs both commands, their manual pages and bash completions (DESTDIR is
-# honoured); `make package` builds the Debian package into PACKAGE_DIR, and `make package-check`
+# `make install PREFIX=...` installs both commands, their manual pages, bash completions and the
+# Ansible collection (DESTDIR is honoured); `make ansible-collection` builds the collection's galaxy
+# tarball; `make package` builds the Debian package into PACKAGE_DIR, and `make package-check`
 # builds the last commit twice in two folders and checks that the packages are the same bytes.
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
@@ -96,6 +97,13 @@ demo: build
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# The Ansible collection tarn.gateway as a galaxy tarball, build/tarn-gateway-VERSION.tar.gz, for
+# `ansible-galaxy collection install`; `make install` and the package install it unpacked.
+.PHONY: ansible-collection
+ansible-collection:
+	mkdir -p $(BUILD_DIR)
+	ansible-galaxy collection build ansible --output-path $(BUILD_DIR) --force
 
 # dpkg-buildpackage -us -uc -b on a copy of the tracked files, with its own full compile.
 package: deps
