@@ -23,8 +23,9 @@ struct SyncResult {
 // the feed. Each feed address in feed order that the rule does not list anywhere is added as an
 // add with that description adds it (the first managed group that has the kind's key, else one
 // new group at the end); then every address in the managed groups that the feed does not hold
-// goes, and so does every managed group left with nothing under "m" and "i". Nothing outside the
-// managed groups changes. The caller has refused a legacy rule, whose entries have no groups.
+// goes, and so does every managed group that this left with nothing under "m" and "i" (one empty
+// before stays). Nothing outside the managed groups changes. The caller has refused a legacy rule,
+// whose entries have no groups.
 Result<SyncResult> syncSenders(json::Value& rule, json::Arena& arena, const std::string& desc,
                                const FeedIndex& feed);
 

@@ -145,8 +145,8 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
      kRestore},
     {Subcommand::LockPath, "lock-path", "путь файла блокировки правила (для flock)",
      "tarn-rule lock-path --config ФАЙЛ --id N",
-     "Выводит путь файла, которым apply, restore и flock вокруг tarn-block очерёдно меняют "
-     "правило на этой машине.",
+     "Выводит путь файла, которым apply, sync, restore и flock вокруг tarn-block по очереди "
+     "меняют правило на этой машине.",
      kLockPath},
 }};
 

@@ -17,7 +17,7 @@ BUILD_DIR = Path(tool_binary()).resolve().parent
 COMMANDS = ["tarn-block", "tarn-rule"]
 EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
-SUBCOMMANDS = ["show", "check", "apply", "restore"]
+SUBCOMMANDS = ["show", "check", "apply", "sync", "restore"]
 # The manual pages' languages: the folder of the page under doc/ and under share/man/, and two
 # section headings of the page. The Russian pages are the originals; the English ones translate them.
 LANGUAGES = {
@@ -449,13 +449,18 @@ COMPLETIONS = [
     (["tarn-block", "stray", "--"], []),
     (["tarn-block", "--", "--"], []),
     (["tarn-block", "-", "--"], []),
-    (["tarn-rule", ""], SUBCOMMANDS + ["help"]),
+    (["tarn-rule", ""], SUBCOMMANDS + ["lock-path", "help"]),
     (["tarn-rule", "-"], []),
     (["tarn-rule", "help", "r"], ["restore"]),
     (["tarn-rule", "help", "show", ""], []),
-    (["tarn-rule", "show", ""], ["--cacert", "--config", "--id", "--insecure", "--json"]),
-    (["tarn-rule", "check", "--"], ["--cacert", "--config", "--email", "--id", "--insecure", "--ip"]),
-    (["tarn-rule", "restore", "--"], ["--cacert", "--config", "--dry-run", "--file", "--id", "--insecure"]),
+    (["tarn-rule", "show", ""], ["--cacert", "--config", "--desc", "--feed", "--id", "--insecure", "--json"]),
+    (["tarn-rule", "check", "--"], ["--cacert", "--config", "--email", "--id", "--insecure", "--ip", "--json"]),
+    (["tarn-rule", "restore", "--"], ["--cacert", "--config", "--dry-run", "--file", "--force", "--id", "--insecure", "--json"]),
+    (["tarn-rule", "sync", "--m"], ["--max-delete"]),
+    (["tarn-rule", "sync", "--max-delete", ""], []),
+    (["tarn-rule", "sync", "--allow-empty", "=", "t"], ["true"]),
+    (["tarn-rule", "lock-path", "-c"], ["-config"]),
+    (["tarn-rule", "help", "l"], ["lock-path"]),
     (
         ["tarn-rule", "apply", ""],
         ["--action", "--cacert", "--config", "--desc", "--dry-run", "--file", "--id", "--insecure", "--json"],
