@@ -61,7 +61,7 @@ MAX_POSTED_BODY = 256 * 1024 * 1024
 def parse_args(argv):
     parser = argparse.ArgumentParser(description="tarn-rule apply of growing feeds, two builds side by side")
     parser.add_argument("--runs", type=int, default=5, help="runs of each build on each feed above 10,000 addresses")
-    parser.add_argument("--small-runs", type=int, default=21, help="runs on the feeds of up to 10,000 addresses, and of tarn-block")
+    parser.add_argument("--small-runs", type=int, default=61, help="runs on the feeds of up to 10,000 addresses, and of tarn-block")
     parser.add_argument("--sizes", default=",".join(str(n) for n in SIZES), help="feed sizes, comma-separated")
     parser.add_argument("--groups", type=int, default=100_000, help="sender groups of the rule")
     parser.add_argument("--emails-per-group", type=int, default=3)

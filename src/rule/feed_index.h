@@ -30,10 +30,25 @@ class FeedIndex {
     // What find gives for an address that the feed does not hold.
     static constexpr size_t kNone = PositionTable::kNone;
 
-    // The feed position where the address first occurs, or kNone.
+    // The hash that the address is filed under, for prefetch and find. The two kinds of one text
+    // are two addresses: the kind is part of the key.
+    static uint64_t hashOf(AddressKind kind, std::string_view text) {
+        constexpr uint64_t kIpSalt = 0x5bd1e9955bd1e995;
+        return hashText(text) ^ (kind == AddressKind::Ip ? kIpSalt : 0);
+    }
+
+    // Starts fetching what a find of an address of that hash reads first, and whether that pays
+    // (see PositionTable).
+    void prefetch(uint64_t hash) const { table_.prefetch(hash); }
+    bool outgrowsCache() const { return table_.outgrowsCache(); }
+
+    // The feed position where the address first occurs, or kNone; `hash` is its hashOf.
+    size_t find(AddressKind kind, std::string_view text, uint64_t hash) const {
+        return table_.find(hash, [&](size_t position) { return isAt(position, kind, text); });
+    }
+
     size_t find(AddressKind kind, std::string_view text) const {
-        return table_.find(hashOf(kind, text),
-                           [&](size_t position) { return isAt(position, kind, text); });
+        return find(kind, text, hashOf(kind, text));
     }
 
     // Where the address at feed position `n` first occurs: `n` unless it repeats an earlier one.
@@ -45,11 +60,7 @@ class FeedIndex {
     }
 
   private:
-    // The two kinds of one text are two addresses: the kind is part of the key.
-    static uint64_t hashOf(AddressKind kind, std::string_view text) {
-        constexpr uint64_t kIpSalt = 0x5bd1e9955bd1e995;
-        return hashText(text) ^ (kind == AddressKind::Ip ? kIpSalt : 0);
-    }
+    void file(size_t n, uint64_t hash);
 
     bool isAt(size_t position, AddressKind kind, std::string_view text) const {
         return feed_[position].kind == kind && feed_[position].text == text;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rule/address.h"
@@ -36,9 +39,18 @@ class FeedLookup {
 
     // The feed position where the address first occurs when it takes part, or kNone.
     size_t find(AddressKind kind, std::string_view text) const {
-        const size_t position = index_.find(kind, text);
+        return find(kind, text, FeedIndex::hashOf(kind, text));
+    }
+
+    // The same for an address whose FeedIndex::hashOf is at hand, its slot perhaps prefetched.
+    size_t find(AddressKind kind, std::string_view text, uint64_t hash) const {
+        const size_t position = index_.find(kind, text, hash);
         return position != kNone && includes(position) ? position : kNone;
     }
+
+    // See FeedIndex::prefetch.
+    void prefetch(uint64_t hash) const { index_.prefetch(hash); }
+    bool outgrowsCache() const { return index_.outgrowsCache(); }
 
     // Where the address at feed position `n` first occurs.
     size_t firstPosition(size_t n) const { return index_.firstPosition(n); }
@@ -52,6 +64,42 @@ class FeedLookup {
     const FeedIndex& index_;
     std::vector<bool> included_;  // by feed position; empty for the whole feed
     std::optional<size_t> firstEmail_, firstIp_;
+};
+
+// Lookups made a few ahead of their answers (see PositionTable): add hashes an address and starts
+// fetching its slot, and after every PositionTable::kAhead addresses, and at flush, `found` is
+// called with the feed position (or FeedLookup::kNone) of each, in the order they were added.
+// The texts must stay where they are until then.
+template <class Found>
+class LookupsAhead {
+  public:
+    LookupsAhead(const FeedLookup& lookup, Found found)
+        : lookup_(lookup), found_(std::move(found)) {}
+
+    void add(AddressKind kind, std::string_view text) {
+        const uint64_t hash = FeedIndex::hashOf(kind, text);
+        lookup_.prefetch(hash);
+        pending_[count_++] = {kind, text, hash};
+        if (count_ == pending_.size()) flush();
+    }
+
+    void flush() {
+        for (const auto& address : std::span(pending_).first(count_))
+            found_(lookup_.find(address.kind, address.text, address.hash));
+        count_ = 0;
+    }
+
+  private:
+    struct Pending {
+        AddressKind kind;
+        std::string_view text;
+        uint64_t hash;
+    };
+
+    const FeedLookup& lookup_;
+    Found found_;
+    std::array<Pending, PositionTable::kAhead> pending_{};
+    size_t count_ = 0;
 };
 
 }  // namespace tarn::rule

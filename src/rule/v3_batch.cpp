@@ -31,20 +31,30 @@ std::optional<AddressKind> listKindOf(std::string_view name) {
 
 // Marks the feed positions of the addresses that the rule lists, as the add's duplicate scan
 // would find them. Each group's members are walked once (a member is named once), and the lists
-// of a kind that the feed has none of are passed over.
+// of a kind that the feed has none of are passed over. Through an index that outgrows the cache
+// the lookups run ahead of the marks, across groups, so that several wait on memory at once; a
+// smaller index answers at once, and looking ahead would only slow the walk.
 std::vector<bool> listedInRule(const SenderBatch& batch) {
     std::vector<bool> listed(batch.feed.size());
     if (batch.senders == nullptr) return listed;
+    const auto mark = [&](size_t position) {
+        if (position != FeedLookup::kNone) listed[position] = true;
+    };
+    const bool ahead = batch.lookup.outgrowsCache();
+    LookupsAhead lookups(batch.lookup, mark);
     for (const auto& group : batch.senders->elements())
         for (const auto& member : group.members()) {
             const auto kind = listKindOf(member.name());
             if (!kind || !member.value.isArray() || !batch.lookup.firstOf(*kind)) continue;
             for (const auto& item : member.value.elements()) {
                 if (!item.isString()) continue;
-                const size_t position = batch.lookup.find(*kind, item.text());
-                if (position != FeedLookup::kNone) listed[position] = true;
+                if (ahead)
+                    lookups.add(*kind, item.text());
+                else
+                    mark(batch.lookup.find(*kind, item.text()));
             }
         }
+    lookups.flush();
     return listed;
 }
 
@@ -108,16 +118,21 @@ ListFate fateOf(json::Value& group, AddressKind kind, const FeedLookup& lookup,
     ListFate fate{memberList(group, v3KeyOf(kind))};
     if (fate.list == nullptr || !lookup.firstOf(kind)) return fate;
     fate.empties = true;
-    for (const auto& item : fate.list->elements()) {
-        const size_t position =
-            item.isString() ? lookup.find(kind, item.text()) : FeedLookup::kNone;
+    LookupsAhead lookups(lookup, [&](size_t position) {
         if (position == FeedLookup::kNone) {
             fate.empties = false;
-            continue;
+            return;
         }
         found[position] = true;
         fate.loses = true;
+    });
+    for (const auto& item : fate.list->elements()) {
+        if (item.isString())
+            lookups.add(kind, item.text());
+        else
+            fate.empties = false;
     }
+    lookups.flush();
     return fate;
 }
 

@@ -1,7 +1,10 @@
 #include "rulecmd/feed.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/position_table.h"
@@ -67,6 +70,49 @@ class InvalidLines {
     std::string text_;
 };
 
+// The addresses of the feed, each once in feed order, and the count of the lines that repeat one.
+// The table of those kept holds their feed positions; a line is hashed and its slot fetched as
+// it is read, and looked for a few lines later (see PositionTable).
+class Addresses {
+  public:
+    explicit Addresses(size_t lines) : seen_(lines) {}
+
+    void add(rule::AddressKind kind, std::string_view line) {
+        const uint64_t hash = hashText(line);
+        seen_.prefetch(hash);
+        pending_[count_++] = {kind, line, hash};
+        if (count_ == pending_.size()) flush();
+    }
+
+    Feed take() {
+        flush();
+        return std::move(feed_);
+    }
+
+  private:
+    struct Line {
+        rule::AddressKind kind;
+        std::string_view text;
+        uint64_t hash;
+    };
+
+    void flush() {
+        for (const auto& line : std::span(pending_).first(count_)) {
+            const auto isLine = [&](size_t n) { return feed_.addresses[n].text == line.text; };
+            if (seen_.findOrFile(line.hash, feed_.addresses.size(), isLine))
+                ++feed_.repeats;
+            else
+                feed_.addresses.push_back({line.kind, std::string(line.text)});
+        }
+        count_ = 0;
+    }
+
+    PositionTable seen_;  // each line adds at most one address
+    std::array<Line, PositionTable::kAhead> pending_{};
+    size_t count_ = 0;
+    Feed feed_;
+};
+
 }  // namespace
 
 std::optional<std::string> feedLineProblem(const rule::Address& address) {
@@ -94,10 +140,8 @@ Result<Feed> readFeed(std::string_view text) {
     // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the
     // first address.
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    Feed feed;
+    Addresses addresses(lines);
     InvalidLines invalid;
-    // The addresses kept so far by feed position, each line adding at most one.
-    PositionTable seen(lines);
     size_t number = 0;
     for (size_t start = 0; start < text.size(); ++number) {
         const auto end = std::min(text.find('\n', start), text.size());
@@ -115,15 +159,10 @@ Result<Feed> readFeed(std::string_view text) {
             invalid.add(number + 1, line, kind.error().message);
             continue;
         }
-        const auto isLine = [&](size_t n) { return feed.addresses[n].text == line; };
-        if (seen.findOrFile(hashText(line), feed.addresses.size(), isLine)) {
-            ++feed.repeats;
-            continue;
-        }
-        feed.addresses.push_back({*kind, std::string(line)});
+        addresses.add(*kind, line);
     }
     if (!invalid.empty()) return std::unexpected(invalid.error());
-    return feed;
+    return addresses.take();
 }
 
 }  // namespace tarn::rulecmd

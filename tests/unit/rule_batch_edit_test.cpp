@@ -3,10 +3,13 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
 #include "rule/batch_edit.h"
+#include "rule/feed_index.h"
+#include "rule/feed_lookup.h"
 #include "rule/legacy_entries.h"
 #include "single_edit.h"
 #include "tree_text.h"
@@ -24,8 +27,8 @@ constexpr auto Present = EditOutcome::AlreadyPresent;
 constexpr auto Deleted = EditOutcome::Deleted;
 constexpr auto NotFound = EditOutcome::NotFound;
 
-Address email(const char* text) { return {AddressKind::Email, text}; }
-Address ip(const char* text) { return {AddressKind::Ip, text}; }
+Address email(std::string text) { return {AddressKind::Email, std::move(text)}; }
+Address ip(std::string text) { return {AddressKind::Ip, std::move(text)}; }
 
 std::string v3(const std::string& senders) {
     return R"({"belongingCriteria":{"recipient":[],"sender":)" + senders + "}}";
@@ -176,6 +179,60 @@ TEST(RuleBatchEditEdges, EmptyFeedLeavesEvenAMalformedRuleAlone) {
     EXPECT_FALSE(result->ruleChanged);
     EXPECT_TRUE(result->outcomes.empty());
     EXPECT_EQ(tarn::json::write(rule.root()), R"({"belongingCriteria":7})");
+}
+
+// A feed large enough that its index outgrows a core's cache, where an add's scan of the rule
+// looks its addresses up ahead of marking them: the whole feed, and a part of it as the look
+// after a save edits it, which must edit as a feed of the part's addresses alone.
+TEST(RuleBatchEditEdges, AFeedWhoseIndexOutgrowsTheCache) {
+    const auto group = [](int g, const std::string& emails, const std::string& ips) {
+        return R"({"d":"g)" + std::to_string(g) + R"(","i":[)" + ips + R"(],"m":[)" + emails + "]}";
+    };
+    const auto quoted = [](const std::string& text) { return R"(")" + text + R"(")"; };
+    std::vector<Address> feed;
+    std::vector<EditOutcome> outcomes;
+    std::string emails = quoted("a0@x"), ips = quoted("10.0.0.0");
+    for (int n = 0; n < 40000; ++n) {
+        const bool listed = n % 400 == 0;
+        const auto number = std::to_string(listed ? n / 400 : n);
+        feed.push_back(n % 2 ? ip((listed ? "10.0.0." : "10.1.") + number)
+                             : email((listed ? "a" : "n") + number + "@x"));
+        outcomes.push_back(listed ? Present : Added);
+        if (!listed) (n % 2 ? ips : emails) += "," + quoted(feed.back().text);
+    }
+    std::string before, after;
+    for (int g = 0; g < 100; ++g) {
+        const auto own =
+            group(g, quoted("a" + std::to_string(g) + "@x"), quoted("10.0.0." + std::to_string(g)));
+        before += (g ? "," : "") + own;
+        after += (g ? "," : "") + (g ? own : group(g, emails, ips));
+    }
+    const std::string rule = v3("[" + before + "]");
+    auto document = parsed(rule);
+    std::ostringstream warnings;
+    const auto result = tarn::rule::editSenders(document.root(), document.arena(), EditAction::Add,
+                                                "", false, feed, warnings);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcomes, outcomes);
+    EXPECT_EQ(tarn::json::write(document.root()), tree_text::canonical(v3("[" + after + "]")));
+
+    const tarn::rule::FeedIndex index(feed);
+    std::vector<size_t> positions;
+    std::vector<Address> alone;
+    for (size_t n = 0; n < feed.size(); n += 3) {
+        positions.push_back(n);
+        alone.push_back(feed[n]);
+    }
+    auto partDocument = parsed(rule), aloneDocument = parsed(rule);
+    const auto part =
+        tarn::rule::editSenders(partDocument.root(), partDocument.arena(), EditAction::Add, "",
+                                false, tarn::rule::FeedLookup(index, positions), warnings);
+    const auto byItself = tarn::rule::editSenders(aloneDocument.root(), aloneDocument.arena(),
+                                                  EditAction::Add, "", false, alone, warnings);
+    ASSERT_TRUE(part && byItself);
+    EXPECT_EQ(tarn::json::write(partDocument.root()), tarn::json::write(aloneDocument.root()));
+    for (size_t k = 0; k < positions.size(); ++k)
+        ASSERT_EQ(part->outcomes[positions[k]], byItself->outcomes[k]) << k;
 }
 
 TEST(RuleBatchEditEdges, RuleThatIsNotAnObjectIsRefusedUntouched) {
