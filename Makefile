@@ -89,6 +89,7 @@ configure-check: test-deps
 
 format-check: test-deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	scripts/check-spdx
 
 test: format-check configure-check unit e2e asan fuzz-short
 

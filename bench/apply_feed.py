@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Times a whole feed blocked in one `tarn-rule apply` run against `tarn-block` runs, side by side
 in one run, on a large v3 rule served by the gateway simulator:
 

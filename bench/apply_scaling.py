@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Times `tarn-rule apply --action add` of feeds from 100 to a million addresses into one large v3
 rule served by the gateway simulator, for two builds of the tool side by side in one run, and the
 100-address apply against one `tarn-block` run on the same rule:

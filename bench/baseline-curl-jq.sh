@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The job of one tarn-block add run, written the way a user would without the tool: one curl
 # process per request, the session in a cookie file, the sender list edited with jq.
 #

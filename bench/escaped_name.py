@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Peak resident set of whole runs on a get-rule answer of 120 MiB whose rule name is one long
 string, once all '<' (each written as the six bytes \\u003c) and once all 'a' (written as it is):
 

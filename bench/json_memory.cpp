@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Peak memory of json::read per value for the shapes that cost the most: the figures behind
 // the reader's budget in json/json.h, to be measured again when the tree changes.
 //

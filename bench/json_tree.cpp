@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Candidate JSON trees for large rules, side by side: each reads the same get-rule answer, adds
 // one sender and writes the rule in byte order of members, in a child process of its own, in
 // turns, with `jq -c -S .` on the same file as a reference. Every candidate's text must be the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Times a whole add run on a large rule against the wire and against jq, side by side in one run:
 
   tarn-block   one add run with a local login (get-auth-info, user-login, get-rule, edit-rule)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Runs a command under GNU time, for its wall time and its own peak resident set.
 
 Linux carries a process's peak resident set over exec, so a child spawned by a benchmark that

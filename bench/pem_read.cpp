@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks that reading a --cacert file takes time in proportion to its size: each file below is
 // as large as the reader accepts and is shaped so that a reader which searches the rest of the
 // file once per block would take minutes. Every file must be read in under a second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The benchmarks' one way to read a rule file: the whole file in one read, as the tool holds an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times one whole edit of a large rule (read, add, delete, write) against `jq -c -S .` on the
 // same file. Every run is a child process of its own, so its peak RSS is its alone.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Soak: many consecutive runs of the tool against the gateway simulator, adding and deleting
 addresses in a v3 and a legacy rule under every login the tests know. Every run must succeed and
 leave the rule as a model of the edits says, and the peak memory of the runs must not creep up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Set-Cookie parsing and the cookie store. Input: the address the answer came from, the
 // address looked up, then one Set-Cookie value per line.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads arbitrary bytes as a feed of addresses. Besides not crashing: an accepted feed holds
 // each address once, trimmed, of the kind its text says, and reads back unchanged when its
 // addresses are written one a line; a refused feed says why.

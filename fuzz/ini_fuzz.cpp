@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Configuration text read in chunks whose size the first input byte picks. The result must not
 // depend on how the bytes arrive, names and values must come out trimmed, and the load must fail
 // exactly when some line is too long.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads arbitrary bytes; every accepted document must write and read back, as a whole document,
 // to the same tree, and its written text must be a fixed point of reading and writing and the
 // text that the stream of it announces and makes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keytab reader. Input: the bytes of a keytab file.
 #include <cstddef>
 #include <cstdint>

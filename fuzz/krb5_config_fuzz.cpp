@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // krb5.conf checks. Input: the bytes of a krb5.conf file, loaded through a memory file so the
 // reader sees a real path. A load either fails with a message or gives a configuration whose
 // realm lookup answers for any host; a [realms] section that opens with a v4 setting is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The NTLM challenge parser and the answer built from what it accepts. Input: the decoded
 // Challenge message as a server could send it.
 #include <cstddef>

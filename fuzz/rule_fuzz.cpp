@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one sender edit on an arbitrary JSON tree and checks that it never throws, that an add
 // keeps every element it does not extend, that a delete leaves exactly the sender list derived
 // from the old one (the address taken out, and the groups it empties dropped or kept), and that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarn-rule command lines as NUL-separated words. Besides not crashing, a command line that is
 // accepted must come back unchanged when its subcommand's options are written out again in
 // "--name=value" form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Address parsing and reference resolution. Input: an address; after a line feed, a reference
 // to resolve against it. Whatever parses must come back unchanged from its own sent form.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A bump arena for one process and an allocator that draws from it. nlohmann::basic_json makes

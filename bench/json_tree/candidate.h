@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What every candidate tree does with a get-rule answer, and the row that names one. A

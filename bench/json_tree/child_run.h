@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Runs one command as a child process and measures it: wall time, CPU time and its own peak

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Candidate: the tool's own tree (16-byte values in arena blocks, strings without escapes

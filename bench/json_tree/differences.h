@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Where RapidJSON's reader and writer part from the tool's: small documents read and written by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Candidates: the tool's tree type (nlohmann::basic_json with std::map objects) built from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Candidate: RapidJSON's DOM. The answer is parsed in place (strings decoded inside the answer's

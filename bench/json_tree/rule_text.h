@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The two get-rule answers that the candidates read: a v3 rule of 100,000 sender groups of 10

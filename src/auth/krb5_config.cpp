@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/krb5_config.h"
 
 // The com_err header has no C++ linkage block of its own.

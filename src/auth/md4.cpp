@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/md4.h"
 
 #include <openssl/err.h>

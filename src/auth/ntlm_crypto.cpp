@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/ntlm_crypto.h"
 
 #include <openssl/evp.h>

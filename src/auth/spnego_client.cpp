@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/spnego_client.h"
 
 #include "common/base64.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/spnego_token.h"
 
 #include "auth/ntlm_wire.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/run_job.h"
 
 #include "rule/batch_edit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "common/ip_literal.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gateway/keytab_login.h"
 
 #include "auth/kerberos_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "auth/ntlm_account.h"
 #include "auth/ntlm_transport.h"
 #include "gateway/tarn_client.h"

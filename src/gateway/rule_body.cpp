@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gateway/rule_body.h"
 
 namespace tarn::gateway {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rule/batch_edit.h"
 
 #include "rule/batch_layouts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rule/ip_network.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The legacy edits for a whole feed at once: every entry is a sender of its own, so a run of adds
 // appends the entries not yet there in feed order, and a run of deletes drops every entry that
 // one of them names.

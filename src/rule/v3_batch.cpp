@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The v3 edits for a whole feed at once. A sequence of single adds files every new address of a
 // kind under the same group (the one the first add chooses or creates), and a sequence of single
 // deletes filters every list and settles each group's fate at the step that empties one of its

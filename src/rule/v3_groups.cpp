@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rule/v3_groups.h"
 
 #include "rule/members.h"

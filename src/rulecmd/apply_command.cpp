@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/apply_feed.h"
 #include "rulecmd/apply_report.h"
 #include "rulecmd/commands.h"

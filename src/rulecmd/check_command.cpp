@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rule/listed.h"
 #include "rulecmd/check_report.h"
 #include "rulecmd/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/check_report.h"
 
 #include <string>

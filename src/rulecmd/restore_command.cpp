@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "json/json.h"
 #include "rule/member_diff.h"
 #include "rule/sender_diff.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
 #include "rulecmd/saving_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/text_columns.h"
 
 #include "common/quote.h"

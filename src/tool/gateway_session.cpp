@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/gateway_session.h"
 
 #include "config/config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/process_guard.h"
 
 #include <sys/prctl.h>

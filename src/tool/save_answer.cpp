@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/save_answer.h"
 
 #include "common/body_excerpt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/shown_stream.h"
 
 #include "tool/shown.h"

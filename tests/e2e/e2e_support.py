@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Shared helpers of the end-to-end tests: the account, configuration files, running the tool."""
 
 import contextlib

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A throw-away MIT Kerberos realm for the end-to-end tests.
 
     kdc = Kdc(folder); kdc.start(); ... kdc.stop()

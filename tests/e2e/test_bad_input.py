@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Hostile or broken peers: the run ends with the step's prefix and a cause, status 1, no crash,
 no password shown, and nothing saved."""
 

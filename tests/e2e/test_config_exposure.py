@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A configuration file that the group or others may access holds secrets that may already have
 leaked: the run stops before any connection to the gateway, whatever the login it names."""
 

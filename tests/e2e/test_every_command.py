@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What every command of the project promises, checked for each of them: tarn-block and every
 tarn-rule subcommand run guarded (no TLS key log, no core, memory closed to other processes of
 the same user), end with a message when memory runs out, and bring no raw control character from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The gateway says no: every status other than 200 and every malformed get-rule envelope ends
 the run with its own line on standard error, and nothing is saved after a failed step."""
 

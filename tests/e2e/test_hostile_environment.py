@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """An environment that works against the run: a TLS key log asked for through SSLKEYLOGFILE,
 and too little memory. No secret reaches a file, and running out of memory ends the run with a
 message and status 1, never with an abort."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A gateway that answers with documents, headers or timing meant to hurt the client: the run
 ends with status 1 and a message that names the cause, or succeeds where the document is valid
 and within the tool's bounds. Nothing is saved after a failed step. Every run here has 2 GiB of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Kerberos logins against a real KDC: the whole job through SPNEGO, and every way the login
 can fail before or during the AS exchange."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A whole run with a local account: what goes over the wire, in which order, on how many
 connections, and what the tool prints."""
 

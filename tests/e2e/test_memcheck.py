@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Whole successful runs under valgrind's memcheck, for every login the tool has: no invalid
 read or write, no use of uninitialised memory, no leak."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A run with a domain account through NTLM: the handshake on get-session-info as the wire shows
 it, the NTLMv2 answer checked by the simulator and again by impacket, and every way the
 handshake can fail reaching the user."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """How the two commands reach a system: `make install` and the Debian package that `make package`
 builds (its files, dependencies, lintian's and hardening-check's verdicts, installing and removing
 it), the manual pages in both languages, the bash completions and the example configuration."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Redirects never carry a secret off the gateway's https origin. Under each of the three logins:
 a login redirected to plain http or to another origin ends the run before anything is sent there;
 one redirected within the gateway's origin still logs in; and a rule request redirected to

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The exact bytes that leave the tool: the saved rule and the printed answer are the gateway's
 JSON written again compactly, with members sorted, numbers in shortest form and the writer's
 escapes. A legacy rule gets typed entries and, with --desc, a warning line."""

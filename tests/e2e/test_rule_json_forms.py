@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """tarn-rule's outputs for programs against the simulator: the JSON forms of check and restore,
 the feed form of show, the report of an empty feed, and a failure as one JSON line naming its
 step."""

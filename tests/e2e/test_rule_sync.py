@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """tarn-rule sync and the scoped delete against the simulator: the groups that a description
 manages follow the feed, and nothing outside them changes."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The simulator itself, driven by Python's http.client: the peer of every other e2e test must
 hold to what they rely on."""
 

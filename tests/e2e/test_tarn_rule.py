@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """tarn-rule against the simulator: looking at a rule, checking an address, a whole feed in one
 run, undoing from a backup, and concurrent runs that must not lose each other's additions."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The three ways of trusting the gateway: a CA file, the system's roots, or nothing at all."""
 
 import pytest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job from the configuration file to the save, over a scripted wire: what it sends, what it
 // returns, and the prefix each failing step puts before its error.
 #include <gtest/gtest.h>

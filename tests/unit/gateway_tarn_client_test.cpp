@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gateway client over a scripted wire: the requests of the three logins, of the fetch and of
 // the save, in their order and with their headers, and every status failure.
 #include <gtest/gtest.h>

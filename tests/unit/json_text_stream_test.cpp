@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A text read from a stream in pieces of any size is the text the writer makes at once, its
 // announced size is that text's length, and rewinding gives the same text again.
 #include <gtest/gtest.h>

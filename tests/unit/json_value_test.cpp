@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Edits of a tree in place: members stay in byte order, arrays grow across the arena blocks
 // they were read into, and what an edit leaves behind is what the writer sees.
 #include <gtest/gtest.h>

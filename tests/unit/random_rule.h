@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Random rules of both layouts for the property tests of the rule edits: small pools, so that

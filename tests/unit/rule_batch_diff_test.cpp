@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What restoring one rule over another changes in the sender list.
 #include <gtest/gtest.h>
 

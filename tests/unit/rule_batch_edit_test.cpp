@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The batch edit on hand-picked rules: how the single edits' quirks add up over a feed.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether and where a rule lists an address, and which listed networks hold an IP.
 #include <gtest/gtest.h>
 

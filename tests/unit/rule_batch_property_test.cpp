@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A batch edit against the single-address edits it stands for: random rules of both layouts
 // (malformed members included) and random feeds (both actions, with and without a description,
 // addresses repeated in the feed and already in the rule). The batch must leave the same rule

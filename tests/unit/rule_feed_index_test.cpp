@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The feed's index and the table under it: every address is found at its first position however
 // the hashes collide, an address is looked for by its text wherever that text lies, and a part
 // of the feed hides the rest of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The groups that one description manages: what a scoped removal takes out of them, and that it
 // leaves every other element as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random rules of both layouts under random edits, checked against a model of the edit rules
 // written here on its own, and against the promise that nothing outside the sender list moves.
 #include <gtest/gtest.h>

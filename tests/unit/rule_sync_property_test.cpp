@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sync of random v3 rules held to a model: the adds that `apply --action add --desc D` makes
 // (the single-address edits, one per feed address), then removals inside the managed groups alone;
 // and a sync of its own result changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The apply run against a rule kept in memory on a scripted clock: when it saves, and how the
 // lost-update guard answers a rival writer that saves an older copy some time after the run's
 // save.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of tarn-rule: the subcommand, its options in tarn-block's grammar, help,
 // refusals and the option checks.
 #include <gtest/gtest.h>

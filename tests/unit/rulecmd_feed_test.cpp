@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The feed of `apply`: what counts as an address, what is skipped, and how bad lines are named.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files a run reads before it connects: the feed of `apply` and the backup of `restore`.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

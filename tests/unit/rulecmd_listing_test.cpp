@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The listing of `show`: whole listings of small rules, so the layout of the columns shows.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reports of `apply`, `check` and `restore`.
 #include <gtest/gtest.h>
 

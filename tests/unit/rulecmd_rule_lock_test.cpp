@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock that makes runs on one machine wait for each other: which folder may hold it, the
 // file's name, and that it is held.
 #include <fcntl.h>

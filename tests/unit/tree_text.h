@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The tool's own JSON trees in the rule tests: read from text, compared by the text the writer

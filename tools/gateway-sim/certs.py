@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Throw-away certificates for the gateway simulator.
 
 Every run writes a fresh set into a folder of its own; nothing private is kept in the

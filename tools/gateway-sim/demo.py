@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """make demo: three runs of tarn-block, then tarn-rule, against the gateway simulator.
 
 Starts the simulator with a fresh certificate, writes a 0600 configuration into a temporary

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The gateway's web API as the simulator plays it: sessions, the anti-forgery token, rules.
 
 Login state lives in a session cookie; every rule request must carry the header

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Tarn gateway simulator: an HTTPS server on loopback that plays the gateway's web API.
 
 In-process (pytest):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The Negotiate side of the simulated gateway (RFC 4559), with python3-gssapi as the acceptor.
 
     gate = NegotiateGate(sim, keytab)          # answers get-session-info with Negotiate

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """NTLM over HTTP as the gateway plays it on get-session-info (MS-NLMP, NTLMv2 only).
 
 The anonymous request gets a 401 that offers `offers`; Basic credentials are checked against

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """HTTP/1.1 over TLS for the gateway simulator: connections, requests as seen, answers as sent.
 
 The server accepts on loopback, runs each connection in a thread of its own, does the TLS
