@@ -326,8 +326,8 @@ def test_every_option_is_documented_as_declared(modules, name):
     documented = yaml.safe_load(module.DOCUMENTATION)["options"]
     declared = module.argument_spec() if name == "sender_list" else modules.rule_info.target_options()
     assert set(documented) == set(declared)
-    for option, spec in declared.items():
+    for option, declaration in declared.items():
         doc = documented[option]
         assert (doc.get("type"), doc.get("required", False), doc.get("default"), doc.get("choices"),
-                doc.get("elements")) == (spec.get("type"), spec.get("required", False), spec.get("default"),
-                                         spec.get("choices"), spec.get("elements")), option
+                doc.get("elements")) == (declaration.get("type"), declaration.get("required", False), declaration.get("default"),
+                                         declaration.get("choices"), declaration.get("elements")), option

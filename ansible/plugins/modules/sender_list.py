@@ -205,8 +205,8 @@ SYNC_MEMBERS = ("attempts", "added", "removed", "kept", "saved", "answer", "layo
 
 
 def argument_spec():
-    spec = target_options()
-    spec.update(
+    options = target_options()
+    options.update(
         addresses=dict(type="list", elements="str"),
         src=dict(type="path"),
         state=dict(type="str", choices=["present", "absent", "exact"], default="present"),
@@ -214,7 +214,7 @@ def argument_spec():
         max_delete=dict(type="int"),
         allow_empty=dict(type="bool", default=False),
     )
-    return spec
+    return options
 
 
 def feed_of(addresses):
