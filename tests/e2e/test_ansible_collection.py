@@ -8,6 +8,7 @@ where `cmake --install` and `make ansible-collection` put it."""
 import ast
 import copy
 import json
+import py_compile
 import re
 import shutil
 import subprocess
@@ -257,7 +258,11 @@ def test_every_python_file_of_the_collection_compiles(tmp_path):
 
 
 def source_files():
-    """The collection's files as the work tree holds them, without Python's byte code."""
+    """The collection's files as the work tree holds them, without Python's byte code, which is
+    made beside each module here as any import of it leaves it (the installed collection and the
+    tarball must not take it along)."""
+    for path in COLLECTION.rglob("*.py"):
+        py_compile.compile(str(path), doraise=True)
     return {path.relative_to(COLLECTION).as_posix(): path.read_bytes() for path in COLLECTION.rglob("*")
             if path.is_file() and "__pycache__" not in path.parts and path.suffix != ".pyc"}
 
@@ -266,6 +271,7 @@ def test_cmake_install_puts_the_collection_where_ansible_core_looks_under_usr(tm
     build = Path(rule_binary()).resolve().parent
     if not (build / "CMakeCache.txt").exists():
         pytest.skip("the tool was not taken from a CMake build folder")
+    expected = source_files()
     prefix = tmp_path / "prefix"
     done = subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix), "--component", "ansible"],
                           capture_output=True)
@@ -273,7 +279,7 @@ def test_cmake_install_puts_the_collection_where_ansible_core_looks_under_usr(tm
     collections = prefix / "share" / "ansible" / "collections"
     installed = collections / "ansible_collections" / "tarn" / "gateway"
     assert {path.relative_to(installed).as_posix(): path.read_bytes()
-            for path in installed.rglob("*") if path.is_file()} == source_files()
+            for path in installed.rglob("*") if path.is_file()} == expected
     home = tmp_path / "home"
     home.mkdir()
     listed = run_ansible("ansible-doc", "-l", "tarn.gateway", env=ansible_env(home, collections))
@@ -287,6 +293,7 @@ def test_cmake_install_puts_the_collection_where_ansible_core_looks_under_usr(tm
 
 
 def test_make_ansible_collection_builds_a_tarball_that_installs(tmp_path):
+    expected = set(source_files())
     done = subprocess.run(["make", "--no-print-directory", "-C", str(ROOT), "ansible-collection",
                            "BUILD_DIR=%s" % tmp_path], capture_output=True)
     assert done.returncode == 0, done
@@ -295,7 +302,7 @@ def test_make_ansible_collection_builds_a_tarball_that_installs(tmp_path):
     with tarfile.open(tarball) as archive:
         members = {member.name for member in archive.getmembers() if member.isfile()}
     # galaxy.yml becomes MANIFEST.json.
-    assert members == set(source_files()) - {"galaxy.yml"} | {"MANIFEST.json", "FILES.json"}
+    assert members == expected - {"galaxy.yml"} | {"MANIFEST.json", "FILES.json"}
     home = tmp_path / "home"
     home.mkdir()
     env = ansible_env(home, tmp_path / "installed")

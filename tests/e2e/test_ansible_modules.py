@@ -257,7 +257,7 @@ def test_a_failure_to_read_the_rule_for_the_diff_saves_nothing(run, tarn_rule):
      'addresses: элемент 2 не адрес одной строкой: "b@x.example\\nc@x.example"'),
     (dict(addresses=["  "]), 'addresses: элемент 1 не адрес одной строкой: "  "'),
     (dict(addresses=[" # x@x.example"]), 'addresses: элемент 1 не адрес одной строкой: " # x@x.example"'),
-    (dict(addresses=["a@x.example"], max_delete=5), "max_delete только при state=exact"),
+    (dict(addresses=["a@x.example"], max_delete=0), "max_delete только при state=exact"),
     (dict(addresses=["a@x.example"], state="absent", allow_empty=True), "allow_empty только при state=exact"),
     (dict(addresses=["a@x.example"], desc=""), "desc не может быть пустым"),
     (dict(addresses=["a@x.example"], state="exact"), "state is exact but all of the following are missing: desc"),

@@ -231,9 +231,10 @@ def feed_of(addresses):
 
 def option_problem(params):
     if params["state"] != "exact":
-        for name in ("max_delete", "allow_empty"):
-            if params[name]:
-                return "%s только при state=exact" % name
+        if params["max_delete"] is not None:
+            return "max_delete только при state=exact"
+        if params["allow_empty"]:
+            return "allow_empty только при state=exact"
     if params["desc"] == "":
         return "desc не может быть пустым"
     return None
@@ -291,8 +292,9 @@ def diff_of(params, result, managed):
 
 
 def managed_before(tool, params):
-    """The managed groups' addresses before the run, for the diff; None where the groups do not
-    exist as such (no desc, or a legacy rule, in which a description has no effect)."""
+    """The managed groups' addresses before the run, for the diff, read by a run of their own;
+    None where the groups do not exist as such (no desc, or a legacy rule, in which a description
+    has no effect)."""
     if params["desc"] is None:
         return None
     rule = tool.report("show")
