@@ -180,6 +180,10 @@ def test_package_holds_each_command_its_pages_and_completion_and_the_example(pac
         "./usr/share/doc/tarn-block/copyright",
         "./usr/share/doc/tarn-block/changelog.gz",
     ]
+    # The Ansible collection, where ansible-core looks for collections under /usr.
+    collection = "./usr/share/ansible/collections/ansible_collections/tarn/gateway/"
+    paths += [collection + name for name in (
+        "galaxy.yml", "meta/runtime.yml", "plugins/modules/sender_list.py", "plugins/modules/rule_info.py")]
     for command in COMMANDS:
         paths += [
             "./usr/bin/%s" % command,
