@@ -19,4 +19,8 @@ DecodedRune decodeUtf8(std::string_view text, size_t pos);
 
 void appendUtf8(std::string& out, char32_t codepoint);
 
+// The length of the longest start of `text` of at most `maxBytes` bytes that ends where a UTF-8
+// sequence begins (or at the end), so that a cut text does not end in a split character.
+size_t utf8CutLength(std::string_view text, size_t maxBytes);
+
 }  // namespace tarn

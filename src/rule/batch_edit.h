@@ -15,6 +15,13 @@
 
 namespace tarn::rule {
 
+// A stream that drops what it is given, for an edit whose warning nobody is to see (a v3 add, a
+// second look at a rule that already warned).
+class SilentStream : public std::ostream {
+  public:
+    SilentStream() : std::ostream(nullptr) {}
+};
+
 // What one address of a batch did to the rule.
 enum class EditOutcome { Added, AlreadyPresent, Deleted, NotFound };
 

@@ -2,20 +2,10 @@
 #include "rule/sync_edit.h"
 
 #include <algorithm>
-#include <ostream>
 
 #include "rule/feed_lookup.h"
 
 namespace tarn::rule {
-namespace {
-
-// An add to a v3 rule writes no warning; a stream that drops what it is given stands in.
-class Silent : public std::ostream {
-  public:
-    Silent() : std::ostream(nullptr) {}
-};
-
-}  // namespace
 
 bool SyncResult::changesRule() const {
     return std::ranges::any_of(outcomes, [](EditOutcome o) { return o == EditOutcome::Added; }) ||
@@ -24,7 +14,7 @@ bool SyncResult::changesRule() const {
 
 Result<SyncResult> syncSenders(json::Value& rule, json::Arena& arena, const std::string& desc,
                                const FeedIndex& feed) {
-    Silent silent;
+    SilentStream silent;
     auto added = editSenders(rule, arena, EditAction::Add, desc, true, FeedLookup(feed), silent);
     if (!added) return std::unexpected(added.error());
     auto removal =

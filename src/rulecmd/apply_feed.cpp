@@ -9,12 +9,6 @@
 namespace tarn::rulecmd {
 namespace {
 
-// A stream that drops what it is given: the legacy warning is shown for the first edit only.
-class Silent : public std::ostream {
-  public:
-    Silent() : std::ostream(nullptr) {}
-};
-
 // The feed positions whose outcome changes the rule.
 std::vector<size_t> changedPositions(std::span<const rule::EditOutcome> outcomes) {
     std::vector<size_t> changed;
@@ -114,7 +108,7 @@ Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& reques
     // The look after a save edits the fresh rule for the changed addresses alone, through the
     // same index: an add sees which are already present, a delete which are still there.
     const Reapply reapply = [&](json::Document& fresh) -> Result<std::vector<std::string>> {
-        Silent silent;
+        rule::SilentStream silent;
         auto again = rule::editSenders(fresh.root(), fresh.arena(), request.action, request.desc,
                                        request.descFlag, rule::FeedLookup(index, changed), silent);
         if (!again)

@@ -11,6 +11,7 @@
 #include "common/position_table.h"
 #include "common/quote.h"
 #include "common/text_hash.h"
+#include "common/utf8.h"
 #include "tool/feed_address.h"
 
 namespace tarn::rulecmd {
@@ -40,10 +41,7 @@ size_t lineCount(std::string_view text) {
 
 // The start of a long line, cut where a character begins.
 std::string_view shownPart(std::string_view line) {
-    if (line.size() <= kShownLineBytes) return line;
-    size_t end = kShownLineBytes;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xc0) == 0x80) --end;
-    return line.substr(0, end);
+    return line.substr(0, utf8CutLength(line, kShownLineBytes));
 }
 
 class InvalidLines {

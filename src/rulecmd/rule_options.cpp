@@ -34,6 +34,17 @@ constexpr std::array<Field, 7> kShow{{
     kInsecure,
 }};
 
+// The feed and the dry run, as apply and sync read them.
+constexpr Field kFeedFile{
+    {"file", OptionKind::Text,
+     "Файл со списком адресов, по одному на строку (без него или \"-\": стандартный ввод)"},
+    &RuleOptions::file};
+constexpr Field kDryRun{
+    {"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать, что изменится"},
+    nullptr,
+    nullptr,
+    &RuleOptions::dryRun};
+
 constexpr Field kJson{{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
                       nullptr,
                       nullptr,
@@ -57,13 +68,8 @@ constexpr std::array<Field, 9> kApply{{
       "Описание (\"d\") групп: при add адреса идут в группу с ним, при delete удаляются только "
       "из групп с ним (только для v3)"},
      &RuleOptions::desc},
-    {{"file", OptionKind::Text,
-      "Файл со списком адресов, по одному на строку (без него или \"-\": стандартный ввод)"},
-     &RuleOptions::file},
-    {{"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать, что изменится"},
-     nullptr,
-     nullptr,
-     &RuleOptions::dryRun},
+    kFeedFile,
+    kDryRun,
     kJson,
     kCacert,
     kInsecure,
@@ -74,13 +80,8 @@ constexpr std::array<Field, 10> kSync{{
     kId,
     {{"desc", OptionKind::Text, "Описание (\"d\") групп, которыми владеет список (обязателен)"},
      &RuleOptions::desc},
-    {{"file", OptionKind::Text,
-      "Файл со списком адресов, по одному на строку (без него или \"-\": стандартный ввод)"},
-     &RuleOptions::file},
-    {{"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать, что изменится"},
-     nullptr,
-     nullptr,
-     &RuleOptions::dryRun},
+    kFeedFile,
+    kDryRun,
     kJson,
     {{"max-delete", OptionKind::Integer,
       "Не сохранять, если удалить пришлось бы больше адресов, чем это число"},

@@ -2,6 +2,7 @@
 #include "tool/save_answer.h"
 
 #include "common/body_excerpt.h"
+#include "common/utf8.h"
 
 namespace tarn::tool {
 namespace {
@@ -9,9 +10,7 @@ namespace {
 // The start of the text, cut where a UTF-8 sequence begins, with "…" after the cut.
 std::string cutText(std::string text, size_t bytes) {
     if (text.size() <= bytes) return text;
-    size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-    text.resize(end);
+    text.resize(utf8CutLength(text, bytes));
     return text + "…";
 }
 
