@@ -2,6 +2,7 @@
 #include "rulecmd/command_line.h"
 
 #include "common/quote.h"
+#include "tool/version.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -21,6 +22,15 @@ bool asksForHelp(std::string_view word) {
     return word == "-h" || word == "--h" || word == "-help" || word == "--help";
 }
 
+bool asksForVersion(std::string_view word) {
+    return word == "version" || word == "-version" || word == "--version";
+}
+
+CommandLine version(std::span<const std::string> args) {
+    if (args.size() > 1) return refused(nullptr, "лишний аргумент: " + quote(args[1]));
+    return {CommandLine::Outcome::Version, nullptr, {}, {}};
+}
+
 CommandLine readSubcommand(const SubcommandInfo& subcommand, std::span<const std::string> args) {
     const OptionWords words = readOptionWords(definitionsOf(subcommand.options), args);
     switch (words.outcome) {
@@ -38,16 +48,20 @@ CommandLine readSubcommand(const SubcommandInfo& subcommand, std::span<const std
     return line;
 }
 
+void appendCommandEntry(std::string& out, std::string_view name, std::string_view brief) {
+    out += "  ";
+    out.append(name);
+    out.append(kNameColumn - name.size(), ' ');
+    out.append(brief);
+    out += '\n';
+}
+
 std::string commandUsage() {
     std::string out =
         "Использование: tarn-rule КОМАНДА --config ФАЙЛ --id N [параметры]\n\nКоманды:\n";
-    for (const auto& info : subcommands()) {
-        out += "  ";
-        out.append(info.name);
-        out.append(kNameColumn - info.name.size(), ' ');
-        out.append(info.brief);
-        out += '\n';
-    }
+    for (const auto& info : subcommands()) appendCommandEntry(out, info.name, info.brief);
+    // Not a subcommand of the table: it takes no options and reads no configuration.
+    appendCommandEntry(out, "version", "версия программы (как и tarn-rule --version)");
     out +=
         "\nПараметры команды: tarn-rule КОМАНДА -h\n"
         "Статус выхода: 0 готово, 1 ошибка, 2 неверная командная строка, 3 адреса нет в правиле "
@@ -61,6 +75,7 @@ CommandLine readCommandLine(std::span<const std::string> args) {
     if (args.empty()) return refused(nullptr, "не указана команда");
     const std::string& first = args.front();
     if (asksForHelp(first)) return help(nullptr);
+    if (asksForVersion(first)) return version(args);
     if (first == "help") {
         if (args.size() == 1) return help(nullptr);
         const auto* subcommand = findSubcommand(args[1]);
@@ -81,6 +96,10 @@ std::string usageText(const SubcommandInfo* subcommand) {
     out.append(subcommand->summary);
     out += "\n\n";
     return out + optionEntries(definitionsOf(subcommand->options));
+}
+
+std::string versionText() {
+    return "tarn-rule (tarn-block) " + std::string(tool::projectVersion()) + "\n";
 }
 
 }  // namespace tarn::rulecmd

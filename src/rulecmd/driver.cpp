@@ -17,6 +17,9 @@ int runTarnRule(tool::Process& process) {
             return process.showUsage(usageText(line.subcommand), process.data());
         case Outcome::Refused:
             return process.refuse(line.message, usageText(line.subcommand));
+        case Outcome::Version:
+            // Written as the usage listing is: on standard output, status 0.
+            return process.showUsage(versionText(), process.data());
         case Outcome::Run:
             break;
     }

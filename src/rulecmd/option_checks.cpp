@@ -7,10 +7,16 @@ namespace {
 Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRun& run) {
     switch (subcommand) {
         case Subcommand::Show:
-            if (!options.desc.empty() && !options.feedForm)
-                return makeError("--desc у show только вместе с --feed");
             if (options.feedForm && options.json)
                 return makeError("--feed и --json взаимоисключающие");
+            if (options.feedForm && options.summary)
+                return makeError("--feed и --summary взаимоисключающие");
+            // The whole rule is the backup that restore puts back: a part of it written in the
+            // same form would pass for one.
+            if (options.json && !options.summary && !options.desc.empty())
+                return makeError(
+                    "--desc и --json взаимоисключающие: show --json выводит всё правило, "
+                    "резервную копию для restore (группы одного описания: --summary --json)");
             break;
         case Subcommand::LockPath:
             break;
@@ -50,7 +56,8 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.force,
                 options.feedForm,
                 options.maxDelete,
-                options.allowEmpty};
+                options.allowEmpty,
+                options.summary};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

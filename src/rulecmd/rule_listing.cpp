@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/rule_listing.h"
 
-#include <map>
 #include <string>
 
 #include "rule/document.h"
-#include "rule/members.h"
+#include "rulecmd/sender_counts.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -22,27 +21,27 @@ const std::string kIpLabel = "IP";
 
 class ListingWriter {
   public:
-    ListingWriter(std::ostream& out, const json::Value& senders)
-        : out_(out), numberWidth_(std::to_string(senders.size()).size()) {}
+    ListingWriter(TerminalLines& lines, const json::Value& senders)
+        : lines_(lines), numberWidth_(std::to_string(senders.size()).size()) {}
 
-    void v3(const json::Value& senders) {
+    void v3(const json::Value& senders, std::optional<std::string_view> desc) {
         const auto elements = senders.elements();
         for (size_t n = 0; n < elements.size(); ++n) {
-            if (isGroup(elements[n])) {
+            if (groupShown(elements[n], desc)) {
                 group(n, elements[n]);
-            } else {
+            } else if (!desc && !isSenderGroup(elements[n])) {
                 other(n, "прочее", elements[n]);
             }
         }
-        line("итого: групп " + std::to_string(groups_) + ", адресов e-mail " +
-             std::to_string(emails_) + ", IP-адресов " + std::to_string(ips_) + othersText());
+        totals(countSenders(senders, rule::RuleLayout::V3, desc), rule::RuleLayout::V3);
     }
 
     void legacy(const json::Value& senders) {
         size_t typeWidth = 0;
         const auto elements = senders.elements();
         for (const auto& entry : elements)
-            if (entry.isObject()) typeWidth = std::max(typeWidth, displayWidth(typeOf(entry)));
+            if (entry.isObject())
+                typeWidth = std::max(typeWidth, displayWidth(legacyTypeText(entry)));
         typeWidth = std::min(typeWidth, kMaxTypeColumn);
         for (size_t n = 0; n < elements.size(); ++n) {
             if (elements[n].isObject()) {
@@ -51,105 +50,85 @@ class ListingWriter {
                 other(n, padRight("прочее", typeWidth), elements[n]);
             }
         }
-        std::string types;
-        for (const auto& [type, count] : types_) types += ", " + type + " " + std::to_string(count);
-        line("итого: записей " + std::to_string(entries_) + types + othersText());
+        totals(countSenders(senders, rule::RuleLayout::Legacy, std::nullopt),
+               rule::RuleLayout::Legacy);
     }
 
   private:
-    // What the edits file addresses under; any other element they only carry along.
-    static bool isGroup(const json::Value& element) {
-        return rule::hasMember(element, "m") || rule::hasMember(element, "i");
-    }
-
-    static std::string typeOf(const json::Value& entry) {
-        const auto* type = entry.find("type");
-        if (type == nullptr) return "(без типа)";
-        if (type->isString()) return shownText(type->text());
-        return compactJson(*type, kMaxTypeColumn);
-    }
-
     static std::string valueText(const json::Value& value) {
         if (value.isString()) return shownText(value.text());
         return "[не строка] " + compactJson(value, kShownJson);
     }
 
     void group(size_t n, const json::Value& group) {
-        ++groups_;
         const auto* d = group.find("d");
-        std::string description = "без описания";
-        if (d != nullptr) description = "описание " + valueText(*d);
-        line(number(n) + "  группа, " + description);
-        addresses(group, "m", kEmailLabel, emails_);
-        addresses(group, "i", kIpLabel, ips_);
+        if (d != nullptr)
+            lines_.line(number(n) + "  группа, описание ", valueText(*d));
+        else
+            lines_.line(number(n) + "  группа, без описания");
+        addresses(group, "m", kEmailLabel);
+        addresses(group, "i", kIpLabel);
     }
 
-    void addresses(const json::Value& group, const std::string& key, const std::string& label,
-                   size_t& count) {
+    void addresses(const json::Value& group, const std::string& key, const std::string& label) {
         const auto* list = group.find(key);
         if (list == nullptr) return;
-        const std::string indent(numberWidth_ + 4, ' ');
-        const auto column = padRight(label, kEmailLabel.size()) + "  ";
+        const auto lead =
+            std::string(numberWidth_ + 4, ' ') + padRight(label, kEmailLabel.size()) + "  ";
         if (!list->isArray()) {
-            line(indent + column + "[не список] " + compactJson(*list, kShownJson));
+            lines_.line(lead, "[не список] " + compactJson(*list, kShownJson));
             return;
         }
-        for (const auto& item : list->elements()) {
-            if (item.isString()) ++count;
-            line(indent + column + valueText(item));
-        }
+        for (const auto& item : list->elements()) lines_.line(lead, valueText(item));
     }
 
     void entry(size_t n, const json::Value& entry, size_t typeWidth) {
-        ++entries_;
-        const auto type = typeOf(entry);
-        ++types_[type];
         const auto* value = entry.find("value");
         const std::string shown = value != nullptr ? valueText(*value) : "(без значения)";
-        line(number(n) + "  " + padRight(type, typeWidth) + "  " + shown);
+        lines_.line(number(n) + "  " + padRight(legacyTypeText(entry), typeWidth) + "  ", shown);
     }
 
     void other(size_t n, const std::string& label, const json::Value& element) {
-        ++others_;
-        line(number(n) + "  " + label + "  " + compactJson(element, kShownJson));
+        lines_.line(number(n) + "  " + label + "  ", compactJson(element, kShownJson));
     }
 
-    std::string othersText() const {
-        return others_ == 0 ? "" : ", прочих элементов " + std::to_string(others_);
+    void totals(const SenderCounts& counts, rule::RuleLayout layout) {
+        lines_.line("итого: ", totalsText(counts, layout));
     }
 
     std::string number(size_t n) const { return padLeft(std::to_string(n + 1), numberWidth_); }
 
-    void line(const std::string& text) { out_ << text << '\n'; }
-
-    std::ostream& out_;
+    TerminalLines& lines_;
     size_t numberWidth_;
-    size_t groups_ = 0, emails_ = 0, ips_ = 0, entries_ = 0, others_ = 0;
-    std::map<std::string, size_t> types_;  // entries by type, in byte order of the type
 };
-
-void writeHeader(std::ostream& out, int64_t id, rule::RuleLayout layout, const json::Value& rule) {
-    out << "правило " << id << ", формат " << rule::layoutName(layout);
-    const auto* name = rule.find("name");
-    if (name != nullptr && name->isString()) out << ", имя " << shownText(name->text());
-    out << '\n';
-}
 
 }  // namespace
 
-void writeRuleListing(std::ostream& out, int64_t id, const json::Value& rule) {
+void writeRuleHeader(TerminalLines& lines, int64_t id, rule::RuleLayout layout,
+                     const json::Value& rule) {
+    const auto lead = "правило " + std::to_string(id) + ", формат " + rule::layoutName(layout);
+    const auto* name = rule.find("name");
+    if (name != nullptr && name->isString())
+        lines.line(lead + ", имя ", shownText(name->text()));
+    else
+        lines.line(lead);
+}
+
+void writeRuleListing(std::ostream& out, int64_t id, const json::Value& rule,
+                      const ListingView& view) {
+    TerminalLines lines(out, view.columns);
     const auto layout = rule::detectRuleVersion(rule);
-    writeHeader(out, id, layout, rule);
+    writeRuleHeader(lines, id, layout, rule);
     const auto* senders = rule::findSenderArray(rule);
     if (senders == nullptr) {
-        out << "списка отправителей нет\n";
+        lines.line("списка отправителей нет");
         return;
     }
-    ListingWriter writer(out, *senders);
+    ListingWriter writer(lines, *senders);
     if (layout == rule::RuleLayout::Legacy)
         writer.legacy(*senders);
     else
-        writer.v3(*senders);
+        writer.v3(*senders, view.desc);
 }
 
 }  // namespace tarn::rulecmd

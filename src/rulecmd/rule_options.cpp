@@ -15,7 +15,7 @@ constexpr Field kId{tool::kIdOption, nullptr, &RuleOptions::id};
 constexpr Field kCacert{tool::kCacertOption, &RuleOptions::cacert};
 constexpr Field kInsecure{tool::kInsecureOption, nullptr, nullptr, &RuleOptions::insecure};
 
-constexpr std::array<Field, 7> kShow{{
+constexpr std::array<Field, 8> kShow{{
     kConfig,
     kId,
     {{"feed", OptionKind::Boolean,
@@ -23,7 +23,8 @@ constexpr std::array<Field, 7> kShow{{
      nullptr,
      nullptr,
      &RuleOptions::feedForm},
-    {{"desc", OptionKind::Text, "С --feed: только адреса групп с этим описанием (\"d\")"},
+    {{"desc", OptionKind::Text,
+      "Только группы с этим описанием (\"d\"); с --feed: только их адреса"},
      &RuleOptions::desc},
     {{"json", OptionKind::Boolean,
       "Вывести правило одной строкой JSON (резервная копия для restore)"},
@@ -32,6 +33,12 @@ constexpr std::array<Field, 7> kShow{{
      &RuleOptions::json},
     kCacert,
     kInsecure,
+    // show
+    {{"summary", OptionKind::Boolean,
+      "Только число адресов e-mail и IP в каждой группе и итог (с --json: одной строкой JSON)"},
+     nullptr,
+     nullptr,
+     &RuleOptions::summary},
 }};
 
 // The feed and the dry run, as apply and sync read them.
@@ -119,9 +126,11 @@ constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
 
 constexpr std::array<SubcommandInfo, 6> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
-     "tarn-rule show --config ФАЙЛ --id N [--json | --feed [--desc ОПИСАНИЕ]]",
+     "tarn-rule show --config ФАЙЛ --id N [--json | [--feed | --summary [--json]] [--desc "
+     "ОПИСАНИЕ]]",
      "Показывает правило: группы отправителей и их адреса, а с --json само правило одной "
-     "строкой JSON, резервную копию для restore.",
+     "строкой JSON, резервную копию для restore; с --desc только группы этого описания, с "
+     "--summary только число адресов в группах.",
      kShow},
     {Subcommand::Check, "check", "проверить, есть ли адрес в правиле",
      "tarn-rule check --config ФАЙЛ --id N (--email АДРЕС | --ip АДРЕС) [--json]",

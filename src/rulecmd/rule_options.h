@@ -29,6 +29,7 @@ struct RuleOptions {
     // sync: the most addresses it may take out; the largest value, no limit, when not given.
     int64_t maxDelete = std::numeric_limits<int64_t>::max();
     bool allowEmpty = false;  // sync
+    bool summary = false;     // show --summary
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

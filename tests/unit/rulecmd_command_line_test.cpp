@@ -106,6 +106,16 @@ TEST(RulecmdCommandLine, HelpAndRefusals) {
          "restore",
          "лишний аргумент: \"--file\""},
         {{"show", "-"}, Outcome::Refused, "show", "лишний аргумент: \"-\""},
+        {{"version"}, Outcome::Version, "", ""},
+        {{"--version"}, Outcome::Version, "", ""},
+        {{"-version"}, Outcome::Version, "", ""},
+        {{"--version", "--id", "1"}, Outcome::Refused, "", "лишний аргумент: \"--id\""},
+        {{"version", "show"}, Outcome::Refused, "", "лишний аргумент: \"show\""},
+        {{"show", "--version"},
+         Outcome::Refused,
+         "show",
+         "flag provided but not defined: -version"},
+        {{"help", "version"}, Outcome::Refused, "", "неизвестная команда: \"version\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -124,17 +134,18 @@ TEST(RulecmdCommandLine, UsageListsTheSubcommandsAndEachOnesOptionsByName) {
 
     const auto show = readCommandLine(std::vector<std::string>{"show", "-h"});
     EXPECT_EQ(tarn::rulecmd::usageText(show.subcommand),
-              "Использование: tarn-rule show --config ФАЙЛ --id N [--json | --feed [--desc "
-              "ОПИСАНИЕ]]\n"
+              "Использование: tarn-rule show --config ФАЙЛ --id N [--json | [--feed | --summary "
+              "[--json]] [--desc ОПИСАНИЕ]]\n"
               "Показывает правило: группы отправителей и их адреса, а с --json само правило "
-              "одной строкой JSON, резервную копию для restore.\n"
+              "одной строкой JSON, резервную копию для restore; с --desc только группы этого "
+              "описания, с --summary только число адресов в группах.\n"
               "\n"
               "  -cacert string\n"
               "    \tПуть до CA/self-signed сертификата для проверки\n"
               "  -config string\n"
               "    \tПуть до файла конфигурации (права 600, обязателен)\n"
               "  -desc string\n"
-              "    \tС --feed: только адреса групп с этим описанием (\"d\")\n"
+              "    \tТолько группы с этим описанием (\"d\"); с --feed: только их адреса\n"
               "  -feed\n"
               "    \tВывести адреса правила списком, по одному на строку (вход для apply и sync)\n"
               "  -id int\n"
@@ -142,7 +153,10 @@ TEST(RulecmdCommandLine, UsageListsTheSubcommandsAndEachOnesOptionsByName) {
               "  -insecure\n"
               "    \tНе проверять сертификат (только для отладки)\n"
               "  -json\n"
-              "    \tВывести правило одной строкой JSON (резервная копия для restore)\n");
+              "    \tВывести правило одной строкой JSON (резервная копия для restore)\n"
+              "  -summary\n"
+              "    \tТолько число адресов e-mail и IP в каждой группе и итог (с --json: одной "
+              "строкой JSON)\n");
 }
 
 TEST(RulecmdOptionChecks, FirstFailingCheckInOrder) {
@@ -187,11 +201,18 @@ TEST(RulecmdOptionChecks, FirstFailingCheckInOrder) {
         {Subcommand::Restore, ready, "--file обязателен"},
         {Subcommand::Restore, with([](auto& o) { o.file = "b.json"; }), std::nullopt},
         {Subcommand::Restore, with([](auto& o) { o.config.clear(); }), "--config обязателен"},
-        {Subcommand::Show, with([](auto& o) { o.desc = "g"; }),
-         "--desc у show только вместе с --feed"},
+        {Subcommand::Show, with([](auto& o) { o.desc = "g"; }), std::nullopt},
         {Subcommand::Show, with([](auto& o) { o.feedForm = true, o.desc = "g"; }), std::nullopt},
         {Subcommand::Show, with([](auto& o) { o.feedForm = true, o.json = true; }),
          "--feed и --json взаимоисключающие"},
+        // The backup is the whole rule; the summary's JSON form may name one description.
+        {Subcommand::Show, with([](auto& o) { o.json = true, o.desc = "g"; }),
+         "--desc и --json взаимоисключающие: show --json выводит всё правило, резервную копию "
+         "для restore (группы одного описания: --summary --json)"},
+        {Subcommand::Show, with([](auto& o) { o.summary = o.json = true, o.desc = "g"; }),
+         std::nullopt},
+        {Subcommand::Show, with([](auto& o) { o.summary = o.feedForm = true; }),
+         "--feed и --summary взаимоисключающие"},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(n);
