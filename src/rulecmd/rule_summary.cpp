@@ -25,8 +25,7 @@ struct Widths {
 size_t digits(size_t value) { return std::to_string(value).size(); }
 
 Widths widthsOf(const SenderCounts& counts) {
-    Widths widths{displayWidth(kPositionLabel), displayWidth(kEmailLabel),
-                  displayWidth(kIpLabel)};
+    Widths widths{displayWidth(kPositionLabel), displayWidth(kEmailLabel), displayWidth(kIpLabel)};
     for (const auto& group : counts.groups) {
         widths.position = std::max(widths.position, digits(group.position));
         widths.emails = std::max(widths.emails, digits(group.emails));
