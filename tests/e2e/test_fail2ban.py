@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from e2e_support import ROOT, rule_binary
+from e2e_support import PASSWORD, ROOT, rule_binary
 
 ACTION = ROOT / "integrations" / "fail2ban" / "action.d" / "tarn-rule.conf"
 EDIT_RULE = "/web/api/edit-rule"
@@ -59,7 +59,7 @@ class Jail:
         self.socket = folder / "fail2ban.sock"
         self.log = folder / "auth.log"
         self.server_log = folder / "fail2ban.log"
-        locks = folder / "locks"
+        self.locks = locks = folder / "locks"
         locks.mkdir(mode=0o700)
         (self.conf / "action.d").mkdir(parents=True)
         (self.conf / "filter.d").mkdir()
@@ -138,6 +138,7 @@ def start_jail(tmp_path, sim, certs, local_config):
     yield start
     for jail in started:
         jail.stop()
+        assert PASSWORD not in jail.server_log.read_text()
     assert not (tmp_path / "pwned").exists()
 
 
@@ -158,6 +159,8 @@ def test_ban_goes_into_the_jail_group_and_unban_takes_it_out_of_that_group_alone
     jail.fail("192.0.2.10")
     jail.settled(lambda: jail_group(sim) == [{"d": DESC, "i": ["192.0.2.10"]}], "ban in the jail's group")
     assert senders(sim)[0] == HAND
+    # The run took the rule's lock in the action's lock folder.
+    assert [path.name for path in jail.locks.iterdir()] == ["rule-%s-%d.lock" % (sim.address.replace(":", "_"), RULE_ID)]
     # An administrator lists the same address by hand: the unban must leave that copy alone.
     senders(sim)[0]["i"].append("192.0.2.10")
     done = jail.client("set", JAIL, "unbanip", "192.0.2.10")
