@@ -8,8 +8,8 @@
 # the trees it was chosen over, and checks that hostile --cacert files of the largest accepted size
 # are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
-# `make install PREFIX=...` installs both commands, their manual pages, bash completions and the
-# Ansible collection (DESTDIR is honoured); `make ansible-collection` builds the collection's galaxy
+# `make install PREFIX=...` installs both commands, their manual pages, bash completions, the
+# Ansible collection, and tarn-rule's systemd units and fail2ban action (DESTDIR is honoured); `make ansible-collection` builds the collection's galaxy
 # tarball; `make package` builds the Debian package into PACKAGE_DIR, and `make package-check`
 # builds the last commit twice in two folders and checks that the packages are the same bytes.
 BUILD_DIR ?= build

@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: Apache-2.0
 """How the two commands reach a system: `make install` and the Debian package that `make package`
 builds (its files, dependencies, lintian's and hardening-check's verdicts, installing and removing
-it), the manual pages in both languages, the bash completions and the example configuration."""
+it), the manual pages in both languages, the bash completions, the example configuration, and
+tarn-rule's systemd units, fail2ban action and tmpfiles.d entry."""
 
 import gzip
 import json
 import os
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -79,6 +81,49 @@ def check_help_runs(binary):
         assert all("\n  %s " % name in done.stdout for name in SUBCOMMANDS), done.stdout
 
 
+# tarn-rule's files for systemd and fail2ban: (folder in the tree, name), written with the path of
+# the installed program where the tree has @TARN_RULE_PROGRAM@.
+UNITS = ["tarn-rule-crowdsec@.service", "tarn-rule-expire@.service", "tarn-rule-expire@.timer"]
+ACTION = ("fail2ban/action.d", "tarn-rule.conf")
+TMPFILES = ("tmpfiles.d", "tarn-rule.conf")
+
+
+def integration(folder, name, program):
+    text = (ROOT / "integrations" / folder / name).read_text(encoding="utf-8")
+    return text.replace("@TARN_RULE_PROGRAM@", program)
+
+
+def installed_integrations(root, units, etc, tmpfiles):
+    """{path under root: expected text} of the units, the action and the tmpfiles.d entry."""
+    return {
+        **{root / units / unit: ("systemd", unit) for unit in UNITS},
+        root / etc / "fail2ban" / "action.d" / ACTION[1]: ACTION,
+        root / tmpfiles / TMPFILES[1]: TMPFILES,
+    }
+
+
+def check_integrations(root, program, units, etc, tmpfiles):
+    for path, (folder, name) in installed_integrations(root, units, etc, tmpfiles).items():
+        assert path.read_text(encoding="utf-8") == integration(folder, name, program), path
+        assert path.stat().st_mode & 0o777 == 0o644, path
+
+
+def verify_units(folder):
+    """systemd-analyze verify of each unit as instance 42 (a template is verified as an
+    instance), with nothing to say; the manual page is left out, not being installed here."""
+    analyze = shutil.which("systemd-analyze")
+    if analyze is None:
+        pytest.skip("systemd-analyze is not installed")
+    instances = []
+    for unit in UNITS:
+        instance = folder / "verify" / unit.replace("@.", "@42.")
+        instance.parent.mkdir(exist_ok=True)
+        shutil.copy(folder / unit, instance)
+        instances.append(str(instance))
+    done = subprocess.run([analyze, "verify", "--man=no", *instances], capture_output=True, text=True)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "", ""), done
+
+
 # Installation
 
 
@@ -97,6 +142,31 @@ def test_make_install_puts_each_file_under_the_prefix(tmp_path):
         assert installed.read_bytes() == completion(command).read_bytes(), command
     example = prefix / "share" / "doc" / "tarn-block" / "examples" / "tarn-block.conf"
     assert example.read_bytes() == EXAMPLE.read_bytes()
+    check_integrations(prefix, str(prefix / "bin" / "tarn-rule"), "lib/systemd/system", "etc", "lib/tmpfiles.d")
+    verify_units(prefix / "lib" / "systemd" / "system")
+
+
+# Where each prefix puts the units, the action and the tmpfiles.d entry: the system's /usr as a
+# Debian package does (the action in /etc, never /usr/etc), /usr/local and /opt/NAME as
+# GNUInstallDirs places their configuration.
+INTEGRATION_PLACES = [
+    ("/usr", "lib/systemd/system", "etc", "usr/lib/tmpfiles.d"),
+    ("/usr/", "lib/systemd/system", "etc", "usr/lib/tmpfiles.d"),
+    ("/usr/local", "usr/local/lib/systemd/system", "usr/local/etc", "usr/local/lib/tmpfiles.d"),
+    ("/opt/tarn", "opt/tarn/lib/systemd/system", "etc/opt/tarn", "opt/tarn/lib/tmpfiles.d"),
+]
+
+
+@needs_build_dir
+@pytest.mark.parametrize("prefix, units, etc, tmpfiles", INTEGRATION_PLACES, ids=[p[0] for p in INTEGRATION_PLACES])
+def test_cmake_install_places_the_units_and_the_action_by_the_install_prefix(tmp_path, prefix, units, etc, tmpfiles):
+    """The prefix given to `cmake --install`, not the configured one, decides."""
+    stage = tmp_path / "stage"
+    run("cmake", "--install", str(BUILD_DIR), "--prefix", prefix, env={**UTF8, "DESTDIR": str(stage)})
+    program = prefix.rstrip("/") + "/bin/tarn-rule"
+    assert os.access(stage / program.lstrip("/"), os.X_OK)
+    check_integrations(stage, program, units, etc, tmpfiles)
+    assert not (stage / "usr" / "etc").exists()
 
 
 @needs_build_dir
@@ -184,6 +254,8 @@ def test_package_holds_each_command_its_pages_and_completion_and_the_example(pac
     collection = "./usr/share/ansible/collections/ansible_collections/tarn/gateway/"
     paths += [collection + name for name in (
         "galaxy.yml", "meta/runtime.yml", "plugins/modules/sender_list.py", "plugins/modules/rule_info.py")]
+    paths += ["./lib/systemd/system/%s" % unit for unit in UNITS]
+    paths += ["./etc/fail2ban/action.d/tarn-rule.conf", "./usr/lib/tmpfiles.d/tarn-rule.conf"]
     for command in COMMANDS:
         paths += [
             "./usr/bin/%s" % command,
@@ -192,6 +264,32 @@ def test_package_holds_each_command_its_pages_and_completion_and_the_example(pac
         paths += ["./%s" % installed_man_page(Path("usr"), command, language) for language in LANGUAGES]
     for path in paths:
         assert re.search(r"\s%s$" % re.escape(path), listing, re.M), listing
+
+
+def test_package_integrations_name_the_packaged_program_and_verify(unpacked, tmp_path):
+    check_integrations(unpacked, "/usr/bin/tarn-rule", "lib/systemd/system", "etc", "usr/lib/tmpfiles.d")
+    units = tmp_path / "units"
+    shutil.copytree(unpacked / "lib" / "systemd" / "system", units)
+    for unit in UNITS:
+        path = units / unit
+        path.write_text(path.read_text().replace("/usr/bin/tarn-rule", str(unpacked / "usr" / "bin" / "tarn-rule")))
+    verify_units(units)
+
+
+def control_files(deb, folder):
+    run("dpkg-deb", "--control", str(deb), str(folder))
+    return {path.name: path.read_text() for path in folder.iterdir()}
+
+
+def test_package_keeps_the_action_as_a_conffile_and_enables_and_starts_no_unit(packages, tmp_path):
+    """The action is the administrator's to edit; the units are templates that the
+    administrator enables per rule, so installing starts nothing. The tmpfiles.d entry makes the
+    lock folder at once."""
+    control = control_files(packages.deb, tmp_path)
+    assert control["conffiles"].split() == ["/etc/fail2ban/action.d/tarn-rule.conf"]
+    scripts = "".join(control.get(name, "") for name in ("preinst", "postinst", "prerm", "postrm"))
+    assert "tarn-rule-" not in scripts, scripts
+    assert re.search(r"systemd-tmpfiles .*--create tarn-rule\.conf", control["postinst"]), control["postinst"]
 
 
 def test_package_control_names_both_commands_and_a_real_maintainer(packages):
@@ -283,6 +381,8 @@ def test_installed_package_is_found_by_man_and_bash_completion_and_removed_whole
     run("dpkg", "-i", str(packages.deb))
     try:
         installed = run("dpkg-query", "-L", "tarn-block").stdout.split()
+        # Nothing enabled: no unit of the package is wanted by any target.
+        assert not [path for path in Path("/etc/systemd/system").rglob("tarn-rule-*")]
         for command in COMMANDS:
             check_help_runs("/usr/bin/%s" % command)
             for language, (_, _, headings) in LANGUAGES.items():
