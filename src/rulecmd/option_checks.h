@@ -24,6 +24,8 @@ struct RuleRun {
     bool feedForm = false;                            // show --feed
     int64_t maxDelete = 0;                            // sync
     bool allowEmpty = false;                          // sync
+    std::string backupDir;                            // apply, sync, restore: --backup-dir
+    std::string_view command;                         // the subcommand's name
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

@@ -29,6 +29,7 @@ struct RuleOptions {
     // sync: the most addresses it may take out; the largest value, no limit, when not given.
     int64_t maxDelete = std::numeric_limits<int64_t>::max();
     bool allowEmpty = false;  // sync
+    std::string backupDir;    // apply, sync, restore: the folder of the backups before each save
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };
@@ -46,5 +47,8 @@ struct SubcommandInfo {
 std::span<const SubcommandInfo> subcommands();
 
 const SubcommandInfo* findSubcommand(std::string_view name);
+
+// The subcommand's name, as the command line gives it.
+std::string_view subcommandName(Subcommand subcommand);
 
 }  // namespace tarn::rulecmd
