@@ -64,8 +64,8 @@ std::string backupFileName(int64_t id, std::time_t fetched, pid_t pid, int save)
            std::to_string(save) + ".json";
 }
 
-Status writeBackupFile(int folder, const std::string& folderPath, const std::string& name,
-                       const json::Value& rule) {
+Result<FileDescriptor> writeBackupFile(int folder, const std::string& folderPath,
+                                       const std::string& name, const json::Value& rule) {
     const std::string path = folderPath + "/" + name;
     FileDescriptor file(
         ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -77,8 +77,7 @@ Status writeBackupFile(int folder, const std::string& folderPath, const std::str
         out.flush();
         if (!out) error = out.failure() != 0 ? out.failure() : EIO;
     }
-    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
-    if (error == 0) return {};
+    if (error == 0) return file;
     ::unlinkat(folder, name.c_str(), 0);
     return std::unexpected(backupFailure("write", path, error));
 }
@@ -89,7 +88,7 @@ RuleBackups::RuleBackups(FileDescriptor folder, std::string path, int64_t id)
 RuleBackups::~RuleBackups() { dropPending(); }
 
 void RuleBackups::dropPending() {
-    if (pending_) ::unlinkat(folder_.get(), pending_->c_str(), 0);
+    if (pending_) ::unlinkat(folder_.get(), pending_->name.c_str(), 0);
     pending_.reset();
 }
 
@@ -97,11 +96,12 @@ void RuleBackups::fetched(const json::Value& rule) {
     dropPending();
     failure_.reset();
     std::string name = backupFileName(id_, std::time(nullptr), ::getpid(), saves_ + 1);
-    if (auto written = writeBackupFile(folder_.get(), path_, name, rule); !written) {
+    auto written = writeBackupFile(folder_.get(), path_, name, rule);
+    if (!written) {
         failure_ = written.error();
         return;
     }
-    pending_ = std::move(name);
+    pending_ = Pending{std::move(name), std::move(*written)};
 }
 
 Status RuleBackups::beforeSave() {
@@ -110,8 +110,19 @@ Status RuleBackups::beforeSave() {
     if (!pending_)
         return std::unexpected(Error{
             "резервная копия правила: правило не получено перед сохранением", false, "backup"});
-    // The file's name reaches the disk before the save goes out.
-    if (::fsync(folder_.get()) != 0) return std::unexpected(backupFailure("fsync", path_, errno));
+    // The file and its name reach the disk before the save goes out.
+    const std::string path = path_ + "/" + pending_->name;
+    if (::fsync(pending_->file.get()) != 0) {
+        const int error = errno;
+        dropPending();
+        return std::unexpected(backupFailure("fsync", path, error));
+    }
+    pending_->file = FileDescriptor(-1);
+    if (::fsync(folder_.get()) != 0) {
+        const int error = errno;
+        dropPending();
+        return std::unexpected(backupFailure("fsync", path_, error));
+    }
     pending_.reset();
     ++saves_;
     return {};

@@ -27,15 +27,17 @@ std::string backupFileName(int64_t id, std::time_t fetched, pid_t pid, int save)
 
 // Writes the rule as `show --json` does (one line of JSON, a line feed) to the new file `name`
 // in the folder: created, never opened if it exists or is a link, mode 0600, written a step at a
-// time and synced to disk before it is closed. A file left half written is removed. `folderPath`
-// names the folder in the messages.
-Status writeBackupFile(int folder, const std::string& folderPath, const std::string& name,
-                       const json::Value& rule);
+// time; the file is returned open, for its sync to disk once a save is to follow. A file left half
+// written is removed. `folderPath` names the folder in the messages.
+Result<FileDescriptor> writeBackupFile(int folder, const std::string& folderPath,
+                                       const std::string& name, const json::Value& rule);
 
 // The backups of one run, one file before each save: the rule is written as soon as it is
 // fetched, before any edit changes it, so that no second copy of a large rule is held, and the
-// file stays only when a save follows that fetch. A fetch that no save follows (a dry look, the
-// guard's last look) leaves nothing. A backup that cannot be written stops the save that follows.
+// file stays only when a save follows that fetch: then it is synced to disk and closed, and the
+// folder synced, before the save goes out. A fetch that no save follows (a change of nothing,
+// the guard's last look) leaves nothing. A backup that cannot be written stops the save that
+// follows.
 class RuleBackups {
   public:
     RuleBackups(FileDescriptor folder, std::string path, int64_t id);
@@ -57,9 +59,14 @@ class RuleBackups {
     FileDescriptor folder_;
     std::string path_;
     int64_t id_;
-    int saves_ = 0;                       // backups kept
-    std::optional<std::string> pending_;  // the file of the last fetch, while no save has followed
-    std::optional<Error> failure_;        // why the last fetch's backup is missing
+    int saves_ = 0;  // backups kept
+    // The file of the last fetch, while no save has followed.
+    struct Pending {
+        std::string name;
+        FileDescriptor file;
+    };
+    std::optional<Pending> pending_;
+    std::optional<Error> failure_;  // why the last fetch's backup is missing
 };
 
 }  // namespace tarn::rulecmd
