@@ -2,10 +2,10 @@
 """What --backup-dir costs a whole `tarn-rule apply` run on a large v3 rule served by the gateway
 simulator (100,000 groups, 11 MB, a 10,000-address feed as bench/apply_feed.py makes them): the
 run without a backup folder, with one, and, with --baseline, a build from before the backups,
-taken in turn, each on a fresh rule. The backup is written from the tree as the fetch left it, a
-step at a time, so the run with it must not hold a second copy of the rule: its peak resident set
-may exceed the run without by at most 1 MiB (exit status 1 otherwise). The backup file is
-checked to be the rule as served.
+taken in turn, each on a fresh rule (peak resident set and CPU time of each). The backup is
+written from the tree as the fetch left it, a step at a time, so the run with it must not hold a
+second copy of the rule: its peak resident set may exceed the run without by at most 1 MiB (exit
+status 1 otherwise). The backup file is checked to be the rule as served.
 
 usage: /usr/bin/python3 bench/backup_peak.py [--runs N] [--groups N] [--rule-binary PATH]
            [--baseline PATH]
