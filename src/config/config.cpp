@@ -56,8 +56,10 @@ Result<Settings> loadConfig(const std::string& path) {
     const auto section = ini->find(authType);
     if (section == ini->end()) return makeError("в конфиге отсутствует секция [" + authType + "]");
     Settings settings{std::move(host), loginOf(*type, section->second), {}};
-    if (const auto rules = ini->find("tarn-rule"); rules != ini->end())
+    if (const auto rules = ini->find("tarn-rule"); rules != ini->end()) {
         settings.lockDir = valueOf(rules->second, "lock_dir");
+        settings.backupDir = valueOf(rules->second, "backup_dir");
+    }
     return settings;
 }
 

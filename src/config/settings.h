@@ -38,6 +38,10 @@ struct Settings {
     // Section [tarn-rule], key lock_dir: the folder of the rules' lock files that a group of
     // administrators shares; empty when not set.
     std::string lockDir;
+    // Section [tarn-rule], key backup_dir: the folder that tarn-rule writes the rule to before each
+    // save; empty when not set (an initializer of its own, so that a settings literal may leave
+    // it out).
+    std::string backupDir{};
 };
 
 }  // namespace tarn::config

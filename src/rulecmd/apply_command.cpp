@@ -3,6 +3,7 @@
 #include "rulecmd/apply_report.h"
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
+#include "rulecmd/run_changes.h"
 #include "rulecmd/saving_session.h"
 
 namespace tarn::rulecmd {
@@ -43,7 +44,7 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     }
     auto saving = openSavingSession(run, process);
     if (!saving) return std::unexpected(saving.error());
-    auto& session = *saving->session;
+    auto& store = *saving->store;
 
     ApplyRequest request;
     request.action = run.action;
@@ -51,7 +52,8 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     request.descFlag = !run.desc.empty();
     request.feed = feed->addresses;
     request.dryRun = run.dryRun;
-    auto result = applyFeed(session, request, process.notices(), steadyClock());
+    auto result = traced(store, applyFeed(store, request, process.notices(), steadyClock()),
+                         [&](const ApplyResult& done) { return applyChange(request, done); });
     if (!result) return std::unexpected(result.error());
     writeReport(process, run, request, *result);
     if (auto written = finishOutput(process, result->saved); !written)

@@ -57,7 +57,9 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.feedForm,
                 options.maxDelete,
                 options.allowEmpty,
-                options.summary};
+                options.summary,
+                options.backupDir,
+                subcommandName(subcommand)};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

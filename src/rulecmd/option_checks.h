@@ -25,6 +25,8 @@ struct RuleRun {
     int64_t maxDelete = 0;                            // sync
     bool allowEmpty = false;                          // sync
     bool summary = false;                             // show --summary
+    std::string backupDir;                            // apply, sync, restore: --backup-dir
+    std::string_view command;                         // the subcommand's name
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

@@ -5,6 +5,7 @@
 #include "rulecmd/commands.h"
 #include "rulecmd/difference_report.h"
 #include "rulecmd/input_files.h"
+#include "rulecmd/run_changes.h"
 #include "rulecmd/saving_session.h"
 
 namespace tarn::rulecmd {
@@ -46,8 +47,8 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
 
     auto saving = openSavingSession(run, process);
     if (!saving) return std::unexpected(saving.error());
-    auto& session = *saving->session;
-    auto current = session.fetchRule();
+    auto& store = *saving->store;
+    auto current = store.fetchRule();
     if (!current) return std::unexpected(current.error());
     const auto senders = rule::senderDifference(current->root(), backup->root());
     const auto members = rule::memberDifference(current->root(), backup->root());
@@ -58,7 +59,8 @@ Result<int> runRestore(const RuleRun& run, tool::Process& process) {
             return std::unexpected(written.error());
         return kDone;
     }
-    auto answer = session.saveRule(backup->root());
+    auto answer = traced(store, store.saveRule(backup->root()),
+                         [&](const json::Document&) { return restoreChange(senders); });
     if (!answer) return std::unexpected(answer.error());
     if (run.json) {
         writeRestoreJson(process.data(), run.target.id, senders, members, &answer->root());

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/os_error.h"
+#include "rulecmd/folder_status.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -23,12 +23,6 @@ constexpr size_t kMaxHostInName = 128;
 bool isNameByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '-';
-}
-
-std::string octalMode(mode_t mode) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%#o", static_cast<unsigned>(mode & 07777));
-    return text;
 }
 
 Result<FileDescriptor> openFolder(const std::string& path) {
@@ -48,28 +42,23 @@ Result<FileDescriptor> openPrivateFolder(const std::string& path, uid_t user) {
 }  // namespace
 
 Status checkPrivateFolder(int folder, const std::string& path, uid_t user) {
-    struct stat status {};
-    if (::fstat(folder, &status) != 0) return makeError(osErrorText("stat", path, errno));
-    if (!S_ISDIR(status.st_mode)) return makeError(path + " не папка");
-    if (status.st_uid != user)
-        return makeError("папка " + path + " принадлежит другому пользователю (uid " +
-                         std::to_string(status.st_uid) + ")");
-    if ((status.st_mode & 077) != 0)
+    auto status = folderStatus(folder, path);
+    if (!status) return std::unexpected(status.error());
+    if (status->st_uid != user) return std::unexpected(otherOwner(path, status->st_uid));
+    if ((status->st_mode & 077) != 0)
         return makeError("папка " + path + " открыта другим пользователям (права " +
-                         octalMode(status.st_mode) + ")");
+                         octalMode(status->st_mode) + ")");
     return {};
 }
 
 Status checkSharedFolder(int folder, const std::string& path, uid_t user) {
-    struct stat status {};
-    if (::fstat(folder, &status) != 0) return makeError(osErrorText("stat", path, errno));
-    if (!S_ISDIR(status.st_mode)) return makeError(path + " не папка");
-    if (status.st_uid != 0 && status.st_uid != user)
-        return makeError("папка " + path + " принадлежит другому пользователю (uid " +
-                         std::to_string(status.st_uid) + ")");
-    if ((status.st_mode & S_IWOTH) != 0)
+    auto status = folderStatus(folder, path);
+    if (!status) return std::unexpected(status.error());
+    if (status->st_uid != 0 && status->st_uid != user)
+        return std::unexpected(otherOwner(path, status->st_uid));
+    if ((status->st_mode & S_IWOTH) != 0)
         return makeError("папка " + path + " открыта на запись всем (права " +
-                         octalMode(status.st_mode) + ")");
+                         octalMode(status->st_mode) + ")");
     return {};
 }
 

@@ -52,6 +52,12 @@ constexpr Field kDryRun{
     nullptr,
     &RuleOptions::dryRun};
 
+// Every subcommand that saves takes it.
+constexpr Field kBackupDir{
+    {"backup-dir", OptionKind::Text,
+     "Перед каждым сохранением записать правило (как show --json) в новый файл в этой папке"},
+    &RuleOptions::backupDir};
+
 constexpr Field kJson{{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
                       nullptr,
                       nullptr,
@@ -67,7 +73,7 @@ constexpr std::array<Field, 7> kCheck{{
     kInsecure,
 }};
 
-constexpr std::array<Field, 9> kApply{{
+constexpr std::array<Field, 10> kApply{{
     kConfig,
     kId,
     {tool::kActionOption, &RuleOptions::action},
@@ -80,9 +86,10 @@ constexpr std::array<Field, 9> kApply{{
     kJson,
     kCacert,
     kInsecure,
+    kBackupDir,  // apply
 }};
 
-constexpr std::array<Field, 10> kSync{{
+constexpr std::array<Field, 11> kSync{{
     kConfig,
     kId,
     {{"desc", OptionKind::Text, "Описание (\"d\") групп, которыми владеет список (обязателен)"},
@@ -101,9 +108,10 @@ constexpr std::array<Field, 10> kSync{{
      &RuleOptions::allowEmpty},
     kCacert,
     kInsecure,
+    kBackupDir,  // sync
 }};
 
-constexpr std::array<Field, 8> kRestore{{
+constexpr std::array<Field, 9> kRestore{{
     kConfig,
     kId,
     {{"file", OptionKind::Text, "Файл резервной копии: вывод show --json (обязателен)"},
@@ -120,6 +128,7 @@ constexpr std::array<Field, 8> kRestore{{
     kJson,
     kCacert,
     kInsecure,
+    kBackupDir,  // restore
 }};
 
 constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
@@ -139,18 +148,19 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
      kCheck},
     {Subcommand::Apply, "apply", "добавить или удалить адреса списка одним сохранением",
      "tarn-rule apply --config ФАЙЛ --id N --action add|delete [--desc ОПИСАНИЕ] [--file ФАЙЛ] "
-     "[--dry-run] [--json]",
+     "[--dry-run] [--json] [--backup-dir ПАПКА]",
      "Добавляет или удаляет все адреса списка (по одному на строку, # начинает комментарий) "
      "одним сохранением правила.",
      kApply},
     {Subcommand::Sync, "sync", "сделать адреса групп с описанием равными списку",
      "tarn-rule sync --config ФАЙЛ --id N --desc ОПИСАНИЕ [--file ФАЙЛ] [--dry-run] [--json] "
-     "[--max-delete K] [--allow-empty]",
+     "[--max-delete K] [--allow-empty] [--backup-dir ПАПКА]",
      "Делает адреса групп с описанием ОПИСАНИЕ равными списку: добавляет недостающие и убирает "
      "из этих групп остальные, одним сохранением правила; другие группы не меняет.",
      kSync},
     {Subcommand::Restore, "restore", "вернуть правило из резервной копии show --json",
-     "tarn-rule restore --config ФАЙЛ --id N --file КОПИЯ [--dry-run] [--force] [--json]",
+     "tarn-rule restore --config ФАЙЛ --id N --file КОПИЯ [--dry-run] [--force] [--json] "
+     "[--backup-dir ПАПКА]",
      "Показывает, что изменится в списке отправителей, и сохраняет правило из резервной копии "
      "show --json.",
      kRestore},
@@ -164,6 +174,13 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
 }  // namespace
 
 std::span<const SubcommandInfo> subcommands() { return kSubcommands; }
+
+std::string_view subcommandName(Subcommand subcommand) {
+    for (const auto& info : kSubcommands) {
+        if (info.subcommand == subcommand) return info.name;
+    }
+    return {};
+}
 
 const SubcommandInfo* findSubcommand(std::string_view name) {
     for (const auto& info : kSubcommands) {

@@ -30,6 +30,7 @@ struct RuleOptions {
     int64_t maxDelete = std::numeric_limits<int64_t>::max();
     bool allowEmpty = false;  // sync
     bool summary = false;     // show --summary
+    std::string backupDir;    // apply, sync, restore: the folder of the backups before each save
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };
@@ -47,5 +48,8 @@ struct SubcommandInfo {
 std::span<const SubcommandInfo> subcommands();
 
 const SubcommandInfo* findSubcommand(std::string_view name);
+
+// The subcommand's name, as the command line gives it.
+std::string_view subcommandName(Subcommand subcommand);
 
 }  // namespace tarn::rulecmd

@@ -1,15 +1,52 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/saving_session.h"
 
+#include <unistd.h>
+
 #include "rulecmd/rule_lock.h"
 
 namespace tarn::rulecmd {
+namespace {
+
+// The run's backups, or none without a backup folder. A folder given on the command line wins
+// over the configuration's, and its refusal is one of the options; the configuration's is one of
+// the configuration.
+Result<std::unique_ptr<RuleBackups>> openBackups(const RuleRun& run,
+                                                 const tool::GatewaySession& session) {
+    const bool given = !run.backupDir.empty();
+    const std::string& path = given ? run.backupDir : session.backupDir();
+    if (path.empty()) return nullptr;
+    auto folder = openBackupFolder(path, ::geteuid());
+    if (!folder) {
+        return std::unexpected(
+            given ? atStep("options", wrap("--backup-dir: ", folder.error()))
+                  : atStep("config", wrap("конфиг: backup_dir: ", folder.error())));
+    }
+    if (run.dryRun) return nullptr;
+    return std::make_unique<RuleBackups>(std::move(*folder), path, run.target.id);
+}
+
+TraceOrigin originOf(const RuleRun& run, const tool::GatewaySession& session) {
+    TraceOrigin origin;
+    fillUser(origin);
+    origin.host = session.host();
+    origin.account = session.accountName();
+    origin.id = run.target.id;
+    origin.command = run.command;
+    return origin;
+}
+
+}  // namespace
 
 Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& process) {
     SavingSession saving;
     auto session = tool::GatewaySession::prepare(run.target);
     if (!session) return std::unexpected(session.error());
     saving.session = std::move(*session);
+    auto backups = openBackups(run, *saving.session);
+    if (!backups) return std::unexpected(backups.error());
+    saving.store = std::make_unique<SavingStore>(*saving.session, originOf(run, *saving.session),
+                                                 std::move(*backups));
     if (!run.dryRun) {
         auto lock = lockRule(saving.session->lockDir(), saving.session->host(), run.target.id,
                              process.notices());

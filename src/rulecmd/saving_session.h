@@ -7,20 +7,24 @@
 #include "common/file_descriptor.h"
 #include "common/result.h"
 #include "rulecmd/option_checks.h"
+#include "rulecmd/saving_store.h"
 #include "tool/gateway_session.h"
 #include "tool/process.h"
 
 namespace tarn::rulecmd {
 
 // The gateway session of a subcommand that saves, with the rule's lock, both held until the
-// process ends. The lock goes last, after the session.
+// process ends, and the store that the subcommand fetches and saves through (backups and the
+// trace line). The lock goes last, after the session; the store, which uses the session, first.
 struct SavingSession {
     std::optional<FileDescriptor> lock;
     std::unique_ptr<tool::GatewaySession> session;
+    std::unique_ptr<SavingStore> store;
 };
 
-// Prepares the session, takes the rule's lock (a dry run saves nothing, so it waits for no one)
-// and logs in.
+// Prepares the session, opens and checks the backup folder (--backup-dir, else the
+// configuration's backup_dir; a dry run checks it and writes nothing), takes the rule's lock (a
+// dry run saves nothing, so it waits for no one) and logs in.
 Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& process);
 
 }  // namespace tarn::rulecmd

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
+#include "rulecmd/run_changes.h"
 #include "rulecmd/saving_session.h"
 #include "rulecmd/sync_feed.h"
 #include "rulecmd/sync_report.h"
@@ -36,10 +37,11 @@ Result<int> runSync(const RuleRun& run, tool::Process& process) {
 
     auto saving = openSavingSession(run, process);
     if (!saving) return std::unexpected(saving.error());
-    auto& session = *saving->session;
+    auto& store = *saving->store;
 
     const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete};
-    auto outcome = syncFeed(session, request, steadyClock());
+    auto outcome = traced(store, syncFeed(store, request, steadyClock()),
+                          [&](const SyncOutcome& done) { return syncChange(request, done); });
     if (!outcome) return std::unexpected(outcome.error());
     writeReport(process, run, request, *outcome);
     if (auto written = finishOutput(process, outcome->saved); !written)

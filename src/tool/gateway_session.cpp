@@ -47,6 +47,14 @@ Result<std::unique_ptr<GatewaySession>> GatewaySession::open(const GatewayTarget
     return session;
 }
 
+const std::string& GatewaySession::accountName() const {
+    if (const auto* keytab = std::get_if<config::KeytabLogin>(&settings_.login))
+        return keytab->principal;
+    if (const auto* ntlm = std::get_if<config::NtlmAccount>(&settings_.login))
+        return ntlm->username;
+    return std::get<config::LocalAccount>(settings_.login).username;
+}
+
 Status GatewaySession::logIn() { return prefixed("логин: ", "login", client_->Login()); }
 
 Result<json::Document> GatewaySession::fetchRule() {

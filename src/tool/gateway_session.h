@@ -41,6 +41,11 @@ class GatewaySession : public RuleStore {
     const std::string& host() const { return settings_.host; }
     // The lock folder that the configuration names for a group of administrators; empty if none.
     const std::string& lockDir() const { return settings_.lockDir; }
+    // The backup folder that the configuration names; empty if none.
+    const std::string& backupDir() const { return settings_.backupDir; }
+    // The account the session logs in as: the user name, or the principal of a keytab login;
+    // never a secret.
+    const std::string& accountName() const;
 
     // Opens the session and logs in.
     Status logIn();

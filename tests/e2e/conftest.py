@@ -3,11 +3,14 @@ import pytest
 
 import e2e_support
 import os
+import shutil
+import tempfile
 
 from e2e_support import PASSWORD, USER, check_run, local_login, make_config as write_config, run_rule_tool, run_tool as run_binary
 from gatewaysim import GatewaySim, make_certs
 from kdc import Kdc
 from negotiate_server import NegotiateGate
+from syslog_socket import Syslog, namespace_usable
 
 
 @pytest.fixture(autouse=True)
@@ -100,3 +103,16 @@ def rule_tool(sim, certs, local_config, tmp_path):
         return result
 
     return run
+
+
+@pytest.fixture
+def syslog():
+    if not namespace_usable():
+        if os.environ.get("CI"):
+            pytest.fail("unshare --mount is not permitted, and CI needs the syslog tests")
+        pytest.skip("unshare --mount is not permitted here")
+    top = tempfile.mkdtemp(prefix="tarn-syslog-")
+    log = Syslog(top)
+    yield log
+    log.close()
+    shutil.rmtree(top)

@@ -16,6 +16,7 @@ import pytest
 
 import e2e_support
 from e2e_support import Run, local_login, rule_binary, sanitizer_env, tool_binary, tool_is_sanitized
+from syslog_socket import parse
 
 GET_RULE = "/web/api/get-rule"
 EDIT_RULE = "/web/api/edit-rule"
@@ -208,6 +209,25 @@ def test_every_command_ends_with_a_message_when_memory_runs_out(sim, folder, lar
     assert (result.returncode, result.stderr) == (1, "не хватило памяти\n".encode()), result
     assert sim.wait_idle()
     assert sim.requests_to(EDIT_RULE) == []
+
+
+# The trace of a change
+
+RULE_COMMAND_NAMES = [c.name for c in commands() if c.binary == rule_binary()]
+
+
+@pytest.mark.parametrize("name", RULE_COMMAND_NAMES)
+def test_every_tarn_rule_command_traces_and_backs_up_what_it_saves_and_nothing_else(sim, folder, syslog, name):
+    command = by_name(name)
+    backups = os.path.join(folder.path, "backups")
+    os.mkdir(backups, 0o700)
+    result, _ = syslog.run(argv(command, folder, ("--backup-dir", backups) if command.saves else ()),
+                           environment(folder))
+    assert result.returncode == 0, result
+    assert sim.wait_idle()
+    lines = [parse(datagram).fields for datagram in syslog.datagrams()]
+    assert [(line["result"], line["command"]) for line in lines] == ([("saved", command.words[0])] if command.saves else [])
+    assert len(os.listdir(backups)) == (1 if command.saves else 0)
 
 
 # Text shown to a person
