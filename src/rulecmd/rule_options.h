@@ -11,7 +11,7 @@
 
 namespace tarn::rulecmd {
 
-enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath };
+enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath, Expire };
 
 // The options of every subcommand; each subcommand reads only those of its own table.
 struct RuleOptions {
@@ -29,6 +29,8 @@ struct RuleOptions {
     // sync: the most addresses it may take out; the largest value, no limit, when not given.
     int64_t maxDelete = std::numeric_limits<int64_t>::max();
     bool allowEmpty = false;  // sync
+    std::string until;        // apply, sync: the end of the block (end_date.h)
+    std::string now;          // expire: the clock of a plan being checked
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

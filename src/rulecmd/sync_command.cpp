@@ -14,7 +14,7 @@ void writeReport(tool::Process& process, const RuleRun& run, const SyncRequest& 
         run.target.id,    request.desc,     request.feed,
         outcome.outcomes, &outcome.removal, request.dryRun,
         outcome.saved,    outcome.attempts, outcome.saved ? &outcome.answer.root() : nullptr,
-        outcome.settled};
+        outcome.settled,  request.until,    &outcome.moved};
     if (run.json) {
         writeSyncJson(process.data(), report);
     } else {
@@ -25,6 +25,8 @@ void writeReport(tool::Process& process, const RuleRun& run, const SyncRequest& 
 }  // namespace
 
 Result<int> runSync(const RuleRun& run, tool::Process& process) {
+    auto until = endDateOf(run);
+    if (!until) return std::unexpected(until.error());
     // The whole feed is read and checked before anything reaches the gateway.
     auto feed = readFeedInput(run.file);
     if (!feed) return std::unexpected(atStep("feed", feed.error()));
@@ -38,7 +40,7 @@ Result<int> runSync(const RuleRun& run, tool::Process& process) {
     if (!saving) return std::unexpected(saving.error());
     auto& session = *saving->session;
 
-    const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete};
+    const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete, *until};
     auto outcome = syncFeed(session, request, steadyClock());
     if (!outcome) return std::unexpected(outcome.error());
     writeReport(process, run, request, *outcome);
