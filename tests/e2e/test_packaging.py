@@ -18,7 +18,7 @@ BUILD_DIR = Path(tool_binary()).resolve().parent
 COMMANDS = ["tarn-block", "tarn-rule"]
 EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
-SUBCOMMANDS = ["show", "check", "apply", "sync", "restore"]
+SUBCOMMANDS = ["show", "check", "apply", "sync", "restore", "expire"]
 # The manual pages' languages: the folder of the page under doc/ and under share/man/, and two
 # section headings of the page. The Russian pages are the originals; the English ones translate them.
 LANGUAGES = {
@@ -455,6 +455,11 @@ COMPLETIONS = [
     (["tarn-block", "--", "--"], []),
     (["tarn-block", "-", "--"], []),
     (["tarn-rule", ""], SUBCOMMANDS + ["lock-path", "help"]),
+    (["tarn-rule", "help", "e"], ["expire"]),
+    (["tarn-rule", "expire", ""], ["--cacert", "--config", "--dry-run", "--id", "--insecure", "--json", "--now"]),
+    (["tarn-rule", "expire", "--now", ""], []),
+    (["tarn-rule", "sync", "--u"], ["--until"]),
+    (["tarn-rule", "apply", "--until", ""], []),
     (["tarn-rule", "-"], []),
     (["tarn-rule", "help", "r"], ["restore"]),
     (["tarn-rule", "help", "show", ""], []),
@@ -468,7 +473,7 @@ COMPLETIONS = [
     (["tarn-rule", "help", "l"], ["lock-path"]),
     (
         ["tarn-rule", "apply", ""],
-        ["--action", "--cacert", "--config", "--desc", "--dry-run", "--file", "--id", "--insecure", "--json"],
+        ["--action", "--cacert", "--config", "--desc", "--dry-run", "--file", "--id", "--insecure", "--json", "--until"],
     ),
     (["tarn-rule", "apply", "--d"], ["--desc", "--dry-run"]),
     (["tarn-rule", "apply", "-d"], ["-desc", "-dry-run"]),
