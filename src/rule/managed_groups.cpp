@@ -45,12 +45,6 @@ bool prune(json::Value& group, std::string_view desc, Removal& removal,
 
 }  // namespace
 
-bool isManagedGroup(const json::Value& element, std::string_view desc) {
-    if (!element.isObject()) return false;
-    const auto* d = element.find("d");
-    return d != nullptr && d->isString() && d->text() == desc;
-}
-
 Result<Removal> removeFromManagedGroups(
     json::Value& rule, json::Arena& arena, std::string_view desc,
     const std::function<bool(AddressKind kind, std::string_view text)>& removes) {
