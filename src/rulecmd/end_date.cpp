@@ -74,6 +74,8 @@ Result<year_month_day> readNowDate(std::string_view text) {
 }
 
 std::optional<std::string> timeValueProblem(std::string_view option, std::string_view text) {
+    // An empty value is no value, as for every text option: the option is not given.
+    if (text.empty()) return std::nullopt;
     if (option == "until") {
         if (auto end = readEndDate(text); !end) return end.error().message;
     } else if (option == "now") {

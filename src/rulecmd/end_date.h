@@ -39,7 +39,7 @@ Result<std::chrono::year_month_day> resolveEndDate(const EndDate& end, std::chro
 Result<std::chrono::year_month_day> readNowDate(std::string_view text);
 
 // The refusal of a value that --until or --now cannot take, for the command line; nothing for any
-// other option or a value they take.
+// other option, a value they take, or an empty one (which leaves the option not given).
 std::optional<std::string> timeValueProblem(std::string_view option, std::string_view text);
 
 }  // namespace tarn::rulecmd

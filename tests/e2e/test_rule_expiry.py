@@ -263,7 +263,7 @@ def test_legacy_rules_have_no_group_to_hold_an_end(rule_tool, sim):
 
 
 @pytest.mark.parametrize("value", ["2027-02-30", "2027-1-9", "+0d", "+3651d", "+87601h", "+1w", "7d", "завтра",
-                                   "", "+1000000d", "2027-01-09 "])
+                                   "+1000000d", "2027-01-09 "])
 @pytest.mark.parametrize("subcommand", ["apply", "sync"])
 def test_an_end_of_no_known_form_is_a_refused_command_line(rule_tool, sim, subcommand, value):
     words = ["--action", "add"] if subcommand == "apply" else []

@@ -138,6 +138,7 @@ TEST(RulecmdEndDate, NowIsADateOrADateAndAMinute) {
               "ГГГГ-ММ-ДДTЧЧ:ММ");
     EXPECT_EQ(timeValueProblem("until", "+7d"), std::nullopt);
     EXPECT_EQ(timeValueProblem("desc", "+0d"), std::nullopt);
+    EXPECT_EQ(timeValueProblem("until", ""), std::nullopt);
 }
 
 }  // namespace
