@@ -71,4 +71,20 @@ Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditActio
     return result;
 }
 
+Result<BatchResult> addSendersListedIn(json::Value& rule, json::Arena& arena,
+                                       const std::string& desc, const FeedLookup& part,
+                                       const ListedIn& listedIn) {
+    BatchResult result{detectRuleVersion(rule), {}, false, {}};
+    result.outcomes.assign(part.feed().size(), EditOutcome::AlreadyPresent);
+    if (part.empty()) return result;
+    const auto senders = getSenderArray(rule, arena);
+    if (!senders) return std::unexpected(senders.error());
+    const SenderBatch batch{
+        rule, arena, *senders, part.feed(), part, result.outcomes, result.groupsRemoved, &listedIn};
+    const auto changed = addToV3(batch, desc, true);
+    if (!changed) return std::unexpected(changed.error());
+    result.ruleChanged = *changed;
+    return result;
+}
+
 }  // namespace tarn::rule

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -64,5 +65,15 @@ Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditActio
 Result<BatchResult> editSenders(json::Value& rule, json::Arena& arena, EditAction action,
                                 const std::string& desc, bool descFlag, const FeedLookup& part,
                                 std::ostream& warnings);
+
+// Which elements of a v3 sender list an add looks at for an address that is already listed.
+using ListedIn = std::function<bool(const json::Value& group)>;
+
+// A v3 add as editSenders adds, but whose duplicate scan looks only at the elements that
+// `listedIn` picks: an address that only other elements list is added all the same (a block with
+// an end beside a shorter one of another group). The caller has refused a legacy rule.
+Result<BatchResult> addSendersListedIn(json::Value& rule, json::Arena& arena,
+                                       const std::string& desc, const FeedLookup& part,
+                                       const ListedIn& listedIn);
 
 }  // namespace tarn::rule

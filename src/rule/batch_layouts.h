@@ -23,6 +23,8 @@ struct SenderBatch {
     const FeedLookup& lookup;
     std::vector<EditOutcome>& outcomes;
     std::vector<RemovedGroup>& groupsRemoved;
+    // A v3 add counts an address as listed only in the groups this picks; null: in every one.
+    const ListedIn* listedIn = nullptr;
 };
 
 // An add's outcome for feed position `n`: already present when the rule lists the address or

@@ -23,8 +23,8 @@ bool listsSomething(const json::Value& group) {
 
 // Takes the picked strings out of the group's lists, in place, noting them in order; tells
 // whether it took any.
-bool prune(json::Value& group, Removal& removal,
-           const std::function<bool(AddressKind, std::string_view)>& removes) {
+bool prune(json::Value& group, std::string_view desc, Removal& removal,
+           const RemovesFrom& removes) {
     const size_t before = removal.addresses.size();
     for (const auto kind : kKinds) {
         auto* items = memberList(group, v3KeyOf(kind));
@@ -32,7 +32,7 @@ bool prune(json::Value& group, Removal& removal,
         auto elements = items->elements();
         size_t kept = 0;
         for (auto& item : elements) {
-            if (item.isString() && removes(kind, item.text())) {
+            if (item.isString() && removes(desc, kind, item.text())) {
                 removal.addresses.push_back({kind, std::string(item.text())});
                 continue;
             }
@@ -45,15 +45,18 @@ bool prune(json::Value& group, Removal& removal,
 
 }  // namespace
 
-bool isManagedGroup(const json::Value& element, std::string_view desc) {
-    if (!element.isObject()) return false;
-    const auto* d = element.find("d");
-    return d != nullptr && d->isString() && d->text() == desc;
-}
-
 Result<Removal> removeFromManagedGroups(
     json::Value& rule, json::Arena& arena, std::string_view desc,
     const std::function<bool(AddressKind kind, std::string_view text)>& removes) {
+    return removeFromGroups(
+        rule, arena, [&](std::string_view d) { return d == desc; },
+        [&](std::string_view, AddressKind kind, std::string_view text) {
+            return removes(kind, text);
+        });
+}
+
+Result<Removal> removeFromGroups(json::Value& rule, json::Arena& arena, const PicksGroup& picks,
+                                 const RemovesFrom& removes) {
     Removal removal;
     if (findSenderArray(rule) == nullptr) return removal;
     auto senders = getSenderArray(rule, arena);
@@ -61,10 +64,12 @@ Result<Removal> removeFromManagedGroups(
     size_t position = 0;
     auto kept = keptSenders(*senders, [&](json::Value& element) {
         ++position;
-        if (!isManagedGroup(element, desc)) return true;
+        const auto* d = element.isObject() ? element.find("d") : nullptr;
+        if (d == nullptr || !d->isString() || !picks(d->text())) return true;
+        const auto desc = d->text();
         // A group goes when the removal took its last address; one that was empty before stays,
         // so that a feed of what the groups list changes nothing.
-        if (!prune(element, removal, removes) || listsSomething(element)) return true;
+        if (!prune(element, desc, removal, removes) || listsSomething(element)) return true;
         removal.groups.push_back({position, std::string(desc)});
         return false;
     });

@@ -32,7 +32,12 @@ Result<Removal> removeFromManagedGroups(
     json::Value& rule, json::Arena& arena, std::string_view desc,
     const std::function<bool(AddressKind kind, std::string_view text)>& removes);
 
-// Whether the element is a group that `desc` manages.
-bool isManagedGroup(const json::Value& element, std::string_view desc);
+// The same removal over the groups (objects whose "d" is a string) that `picks` takes by their
+// "d", with `removes` told the "d" of the group too: the groups of several descriptions at once.
+using PicksGroup = std::function<bool(std::string_view desc)>;
+using RemovesFrom =
+    std::function<bool(std::string_view desc, AddressKind kind, std::string_view text)>;
+Result<Removal> removeFromGroups(json::Value& rule, json::Arena& arena, const PicksGroup& picks,
+                                 const RemovesFrom& removes);
 
 }  // namespace tarn::rule

@@ -20,7 +20,7 @@ struct SyncResult {
     bool changesRule() const;
 };
 
-// Makes the addresses of the groups that `desc` manages (isManagedGroup) in a v3 rule equal to
+// Makes the addresses of the groups that `desc` manages (managed_groups.h) in a v3 rule equal to
 // the feed. Each feed address in feed order that the rule does not list anywhere is added as an
 // add with that description adds it (the first managed group that has the kind's key, else one
 // new group at the end); then every address in the managed groups that the feed does not hold

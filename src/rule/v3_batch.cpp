@@ -43,7 +43,8 @@ std::vector<bool> listedInRule(const SenderBatch& batch) {
     };
     const bool ahead = batch.lookup.outgrowsCache();
     LookupsAhead lookups(batch.lookup, mark);
-    for (const auto& group : batch.senders->elements())
+    for (const auto& group : batch.senders->elements()) {
+        if (batch.listedIn != nullptr && !(*batch.listedIn)(group)) continue;
         for (const auto& member : group.members()) {
             const auto kind = listKindOf(member.name());
             if (!kind || !member.value.isArray() || !batch.lookup.firstOf(*kind)) continue;
@@ -55,6 +56,7 @@ std::vector<bool> listedInRule(const SenderBatch& batch) {
                     mark(batch.lookup.find(*kind, item.text()));
             }
         }
+    }
     lookups.flush();
     return listed;
 }

@@ -3,6 +3,7 @@
 #include "rulecmd/apply_report.h"
 #include "rulecmd/commands.h"
 #include "rulecmd/input_files.h"
+#include "rulecmd/local_date.h"
 #include "rulecmd/run_changes.h"
 #include "rulecmd/saving_session.h"
 
@@ -12,10 +13,11 @@ namespace {
 void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest& request,
                  const ApplyResult& result) {
     const ApplyReport report{
-        request.action, run.target.id,       result.layout,
-        request.feed,   result.outcomes,     request.dryRun,
-        result.saved,   result.attempts,     result.saved ? &result.answer.root() : nullptr,
-        result.settled, result.groupsRemoved};
+        request.action, run.target.id,        result.layout,
+        request.feed,   result.outcomes,      request.dryRun,
+        result.saved,   result.attempts,      result.saved ? &result.answer.root() : nullptr,
+        result.settled, result.groupsRemoved, request.until,
+        request.desc,   &result.extended};
     if (run.json) {
         writeApplyJson(process.data(), report);
     } else {
@@ -26,6 +28,8 @@ void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest&
 }  // namespace
 
 Result<int> runApply(const RuleRun& run, tool::Process& process) {
+    auto until = endDateOf(run);
+    if (!until) return std::unexpected(until.error());
     // The whole feed is read and checked before anything reaches the gateway.
     auto feed = readFeedInput(run.file);
     if (!feed) return std::unexpected(atStep("feed", feed.error()));
@@ -36,6 +40,8 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
             empty.action = run.action;
             empty.id = run.target.id;
             empty.dryRun = run.dryRun;
+            empty.until = *until;
+            empty.desc = run.desc;
             writeApplyJson(process.data(), empty);
         }
         if (auto written = finishOutput(process, false); !written)
@@ -52,6 +58,7 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     request.descFlag = !run.desc.empty();
     request.feed = feed->addresses;
     request.dryRun = run.dryRun;
+    request.until = *until;
     auto result = traced(store, applyFeed(store, request, process.notices(), steadyClock()),
                          [&](const ApplyResult& done) { return applyChange(request, done); });
     if (!result) return std::unexpected(result.error());

@@ -5,6 +5,7 @@
 #include "rule/feed_index.h"
 #include "rule/feed_lookup.h"
 #include "rule/managed_groups.h"
+#include "rulecmd/apply_until.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -92,6 +93,8 @@ Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& reques
     result.layout = rule::detectRuleVersion(result.rule.root());
     if (request.action == rule::EditAction::Delete && request.descFlag)
         return deleteScoped(store, request, clock, std::move(result), fetchStarted);
+    if (request.until)
+        return addUntilGuarded(store, request, clock, std::move(result), fetchStarted);
     const rule::FeedIndex index(request.feed);
     auto edited =
         rule::editSenders(result.rule.root(), result.rule.arena(), request.action, request.desc,

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/iso_date.h"
+#include "rule/end_marker.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -12,8 +14,20 @@ namespace {
 
 using rule::EditOutcome;
 
-const char* outcomeWord(EditOutcome outcome, bool dryRun) {
-    switch (outcome) {
+bool extendedAt(const ApplyReport& report, size_t n) {
+    return report.extended != nullptr && n < report.extended->size() && (*report.extended)[n];
+}
+
+size_t extendedCount(const ApplyReport& report) {
+    return report.extended == nullptr
+               ? 0
+               : static_cast<size_t>(std::ranges::count(*report.extended, true));
+}
+
+const char* outcomeWord(const ApplyReport& report, size_t n) {
+    const bool dryRun = report.dryRun;
+    if (extendedAt(report, n)) return dryRun ? "будет продлён" : "продлён";
+    switch (report.outcomes[n]) {
         case EditOutcome::Added:
             return dryRun ? "будет добавлен" : "добавлен";
         case EditOutcome::AlreadyPresent:
@@ -37,6 +51,7 @@ std::string countsText(const ApplyReport& report) {
     else
         text += add ? "добавлено " : "удалено ";
     text += std::to_string(changed);
+    if (report.until) text += " (продлено " + std::to_string(extendedCount(report)) + ")";
     text += add ? (report.dryRun ? ", уже есть " : ", уже были ") : ", не найдено ";
     return text + unchanged;
 }
@@ -71,12 +86,14 @@ json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedG
 
 void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     size_t width = 0;
-    for (const auto outcome : report.outcomes)
-        width = std::max(width, displayWidth(outcomeWord(outcome, report.dryRun)));
+    for (size_t n = 0; n < report.outcomes.size(); ++n)
+        width = std::max(width, displayWidth(outcomeWord(report, n)));
     for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
-        out << padRight(outcomeWord(report.outcomes[n], report.dryRun), width) << "  "
-            << shownText(report.feed[n].text) << '\n';
+        out << padRight(outcomeWord(report, n), width) << "  " << shownText(report.feed[n].text)
+            << '\n';
     writeRemovedGroups(out, report.groupsRemoved, report.dryRun);
+    if (report.until)
+        out << "группа: " << shownText(rule::withEndMarker(report.desc, *report.until)) << '\n';
     out << countsText(report) << saveText(report) << '\n';
 }
 
@@ -101,6 +118,15 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
     line.set(arena, "saved", json::Value::boolean(report.saved));
     line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
     line.set(arena, "unchanged", unchanged);
+    if (report.until) {
+        auto extended = json::Value::array();
+        for (size_t n = 0; n < report.feed.size(); ++n)
+            if (extendedAt(report, n))
+                extended.append(arena, json::Value::borrowedString(report.feed[n].text));
+        line.set(arena, "desc", json::Value::borrowedString(report.desc));
+        line.set(arena, "extended", extended);
+        line.set(arena, "until", json::Value::string(arena, isoDateText(*report.until)));
+    }
     if (json::writeTo(out, line)) out << '\n';
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "json/json.h"
 #include "rule/address.h"
@@ -27,6 +29,11 @@ struct ApplyReport {
     const json::Value* answer = nullptr;   // the gateway's answer to the last save, if any
     std::chrono::milliseconds settled{0};  // the guard's waits before its looks, in all
     std::span<const rule::RemovedGroup> groupsRemoved;  // by a delete, in list order
+    // An add of a block with an end: the end, the --desc text before its marker, and per feed
+    // address whether it moved from a shorter group of that description.
+    std::optional<std::chrono::year_month_day> until{};
+    std::string_view desc{};
+    const std::vector<bool>* extended = nullptr;
 };
 
 // A line for each group that a delete or sync took (or, in a dry run, would take) with it.
@@ -35,14 +42,17 @@ void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> g
 // The removed groups for the JSON forms: [{"desc", "position"}].
 json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedGroup> groups);
 
-// One line per address with its outcome, then a summary line.
+// One line per address with its outcome ("продлён" for one moved from a shorter group), the
+// removed groups, with an end the group line ("группа: D [до ДАТА]"), then a summary line.
 void writeApplyReport(std::ostream& out, const ApplyReport& report);
 
 // One line of JSON, written by the tool's writer (so its members in byte order): "action",
 // "answer" (null when nothing was saved), "attempts", "changed" and "unchanged" (the addresses
 // by outcome, in feed order), "groups_removed" (removedGroupsJson), "id", "layout" (null when
 // the feed was empty), "saved", "settle_ms"
-// (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save).
+// (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save);
+// with an end also "desc" (the --desc text), "extended" (the addresses moved from a shorter
+// group, in feed order; in "changed" too) and "until" ("YYYY-MM-DD").
 void writeApplyJson(std::ostream& out, const ApplyReport& report);
 
 }  // namespace tarn::rulecmd

@@ -3,6 +3,7 @@
 
 #include "common/quote.h"
 #include "tool/version.h"
+#include "rulecmd/end_date.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -43,6 +44,12 @@ CommandLine readSubcommand(const SubcommandInfo& subcommand, std::span<const std
     }
     if (words.rest < args.size())
         return refused(&subcommand, "лишний аргумент: " + quote(args[words.rest]));
+    // A time that does not read is a value of the wrong form, refused as an integer's is.
+    for (const auto& value : words.values) {
+        const auto& name = subcommand.options[value.option].definition.name;
+        if (auto problem = timeValueProblem(name, value.text))
+            return refused(&subcommand, *problem);
+    }
     CommandLine line{CommandLine::Outcome::Run, &subcommand, {}, {}};
     storeOptionValues(subcommand.options, words.values, line.options);
     return line;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <ostream>
 
 #include "common/result.h"
@@ -23,6 +25,11 @@ Result<int> runApply(const RuleRun& run, tool::Process& process);
 Result<int> runSync(const RuleRun& run, tool::Process& process);
 Result<int> runRestore(const RuleRun& run, tool::Process& process);
 Result<int> runLockPath(const RuleRun& run, tool::Process& process);
+Result<int> runExpire(const RuleRun& run, tool::Process& process);
+
+// The day the run's block ends (--until against the local clock now), none without --until; a
+// date that has passed or lies too far ahead is refused as an option.
+Result<std::optional<std::chrono::year_month_day>> endDateOf(const RuleRun& run);
 
 // Checks the options, then runs the subcommand.
 Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,

@@ -1,8 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/option_checks.h"
 
+#include "rule/end_marker.h"
+
 namespace tarn::rulecmd {
 namespace {
+
+// --until and the description it is written after.
+Status checkUntil(const RuleOptions& options, RuleRun& run) {
+    if (options.until.empty()) return {};
+    if (rule::readEndMarker(options.desc).kind != rule::EndMarker::Kind::None)
+        return makeError("в --desc уже есть отметка срока \"[до \": срок задаёт только --until");
+    auto until = readEndDate(options.until);
+    if (!until) return std::unexpected(until.error());
+    run.until = *until;
+    return {};
+}
 
 Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRun& run) {
     switch (subcommand) {
@@ -30,11 +43,23 @@ Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRu
             auto action = tool::checkAction(options.action);
             if (!action) return std::unexpected(action.error());
             run.action = *action;
-            break;
+            if (options.until.empty()) break;
+            if (run.action == rule::EditAction::Delete)
+                return makeError("--until только при --action add: удаление снимает адреса сразу");
+            if (options.desc.empty())
+                return makeError("--until только вместе с --desc: срок пишется в описание группы");
+            return checkUntil(options, run);
         }
         case Subcommand::Sync:
             if (options.desc.empty()) return makeError("--desc обязателен");
             if (options.maxDelete < 0) return makeError("--max-delete не может быть меньше 0");
+            return checkUntil(options, run);
+        case Subcommand::Expire:
+            if (!options.now.empty()) {
+                auto now = readNowDate(options.now);
+                if (!now) return std::unexpected(now.error());
+                run.now = *now;
+            }
             break;
         case Subcommand::Restore:
             if (options.file.empty()) return makeError("--file обязателен");

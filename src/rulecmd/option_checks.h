@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
 #include "rule/address.h"
 #include "rule/edit_action.h"
+#include "rulecmd/end_date.h"
 #include "rulecmd/rule_options.h"
 #include "tool/option_checks.h"
 
@@ -14,19 +17,21 @@ namespace tarn::rulecmd {
 // A subcommand's options, typed, as the checks leave them.
 struct RuleRun {
     tool::GatewayTarget target;
-    rule::EditAction action = rule::EditAction::Add;  // apply
-    rule::Address address;                            // check
-    std::string desc;                                 // apply
-    std::string file;                                 // apply: the feed; restore: the backup
-    bool dryRun = false;                              // apply, restore
-    bool json = false;                                // show, check, apply, restore
-    bool force = false;                               // restore
-    bool feedForm = false;                            // show --feed
-    int64_t maxDelete = 0;                            // sync
-    bool allowEmpty = false;                          // sync
-    bool summary = false;                             // show --summary
-    std::string backupDir;                            // apply, sync, restore: --backup-dir
-    std::string_view command;                         // the subcommand's name
+    rule::EditAction action = rule::EditAction::Add;   // apply
+    rule::Address address;                             // check
+    std::string desc;                                  // apply
+    std::string file;                                  // apply: the feed; restore: the backup
+    bool dryRun = false;                               // apply, restore
+    bool json = false;                                 // show, check, apply, restore
+    bool force = false;                                // restore
+    bool feedForm = false;                             // show --feed
+    int64_t maxDelete = 0;                             // sync
+    bool allowEmpty = false;                           // sync
+    std::optional<EndDate> until{};                    // apply add, sync: the end of the block
+    std::optional<std::chrono::year_month_day> now{};  // expire: the date of --now
+    bool summary = false;                              // show --summary
+    std::string backupDir;                             // apply, sync, restore: --backup-dir
+    std::string_view command;                          // the subcommand's name
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

@@ -73,7 +73,13 @@ constexpr std::array<Field, 7> kCheck{{
     kInsecure,
 }};
 
-constexpr std::array<Field, 10> kApply{{
+// apply, sync: the end of a block.
+constexpr Field kUntil{{"until", OptionKind::Text,
+                        "Срок блокировки: дата ГГГГ-ММ-ДД (последний день) или +Nd, +Nh от "
+                        "текущего момента; адреса идут в группу \"ОПИСАНИЕ [до ГГГГ-ММ-ДД]\""},
+                       &RuleOptions::until};
+
+constexpr std::array<Field, 11> kApply{{
     kConfig,
     kId,
     {tool::kActionOption, &RuleOptions::action},
@@ -87,9 +93,10 @@ constexpr std::array<Field, 10> kApply{{
     kCacert,
     kInsecure,
     kBackupDir,  // apply
+    kUntil,
 }};
 
-constexpr std::array<Field, 11> kSync{{
+constexpr std::array<Field, 12> kSync{{
     kConfig,
     kId,
     {{"desc", OptionKind::Text, "Описание (\"d\") групп, которыми владеет список (обязателен)"},
@@ -109,6 +116,7 @@ constexpr std::array<Field, 11> kSync{{
     kCacert,
     kInsecure,
     kBackupDir,  // sync
+    kUntil,
 }};
 
 constexpr std::array<Field, 9> kRestore{{
@@ -133,7 +141,25 @@ constexpr std::array<Field, 9> kRestore{{
 
 constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
 
-constexpr std::array<SubcommandInfo, 6> kSubcommands{{
+// expire
+constexpr std::array<Field, 8> kExpire{{
+    kConfig,
+    kId,
+    {{"dry-run", OptionKind::Boolean, "Ничего не сохранять, только показать, какие группы истекли"},
+     nullptr,
+     nullptr,
+     &RuleOptions::dryRun},
+    kJson,
+    {{"now", OptionKind::Text,
+      "Проверить план на другой момент: дата ГГГГ-ММ-ДД или ГГГГ-ММ-ДДTЧЧ:ММ (местное время) "
+      "вместо текущего"},
+     &RuleOptions::now},
+    kCacert,
+    kInsecure,
+    kBackupDir,  // expire
+}};
+
+constexpr std::array<SubcommandInfo, 7> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
      "tarn-rule show --config ФАЙЛ --id N [--json | [--feed | --summary [--json]] [--desc "
      "ОПИСАНИЕ]]",
@@ -148,13 +174,13 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
      kCheck},
     {Subcommand::Apply, "apply", "добавить или удалить адреса списка одним сохранением",
      "tarn-rule apply --config ФАЙЛ --id N --action add|delete [--desc ОПИСАНИЕ] [--file ФАЙЛ] "
-     "[--dry-run] [--json] [--backup-dir ПАПКА]",
+     "[--dry-run] [--json] [--until СРОК] [--backup-dir ПАПКА]",
      "Добавляет или удаляет все адреса списка (по одному на строку, # начинает комментарий) "
      "одним сохранением правила.",
      kApply},
     {Subcommand::Sync, "sync", "сделать адреса групп с описанием равными списку",
      "tarn-rule sync --config ФАЙЛ --id N --desc ОПИСАНИЕ [--file ФАЙЛ] [--dry-run] [--json] "
-     "[--max-delete K] [--allow-empty] [--backup-dir ПАПКА]",
+     "[--max-delete K] [--allow-empty] [--until СРОК] [--backup-dir ПАПКА]",
      "Делает адреса групп с описанием ОПИСАНИЕ равными списку: добавляет недостающие и убирает "
      "из этих групп остальные, одним сохранением правила; другие группы не меняет.",
      kSync},
@@ -169,6 +195,12 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
      "Выводит путь файла, которым apply, sync, restore и flock вокруг tarn-block по очереди "
      "меняют правило на этой машине.",
      kLockPath},
+    {Subcommand::Expire, "expire", "убрать группы, срок которых истёк",
+     "tarn-rule expire --config ФАЙЛ --id N [--dry-run] [--json] [--now МОМЕНТ] "
+     "[--backup-dir ПАПКА]",
+     "Удаляет одним сохранением правила группы, у которых в описании срок \"[до ГГГГ-ММ-ДД]\" "
+     "прошёл (группа действует весь этот день), вместе с их адресами; другие группы не меняет.",
+     kExpire},
 }};
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace tarn::rulecmd {
 
-enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath };
+enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath, Expire };
 
 // The options of every subcommand; each subcommand reads only those of its own table.
 struct RuleOptions {
@@ -31,6 +31,8 @@ struct RuleOptions {
     bool allowEmpty = false;  // sync
     bool summary = false;     // show --summary
     std::string backupDir;    // apply, sync, restore: the folder of the backups before each save
+    std::string until;        // apply, sync: the end of the block (end_date.h)
+    std::string now;          // expire: the clock of a plan being checked
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

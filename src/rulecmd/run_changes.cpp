@@ -24,6 +24,13 @@ ChangeSummary syncChange(const SyncRequest& request, const SyncOutcome& outcome)
     return change;
 }
 
+ChangeSummary expireChange(const ExpireOutcome& outcome) {
+    ChangeSummary change;
+    for (const auto& address : outcome.expiry.addresses) change.removed.add(address.text);
+    change.groupsRemoved = outcome.expiry.expired.size();
+    return change;
+}
+
 ChangeSummary restoreChange(const rule::SenderDifference& senders) {
     ChangeSummary change;
     for (const auto& address : senders.addressesBack) change.added.add(address.text);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/commands.h"
+#include "rulecmd/local_date.h"
 
 namespace tarn::rulecmd {
 
@@ -20,8 +21,17 @@ Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
             return runRestore(*run, process);
         case Subcommand::LockPath:
             return runLockPath(*run, process);
+        case Subcommand::Expire:
+            return runExpire(*run, process);
     }
     return makeError("неизвестная команда");
+}
+
+Result<std::optional<std::chrono::year_month_day>> endDateOf(const RuleRun& run) {
+    if (!run.until) return std::nullopt;
+    auto date = resolveEndDate(*run.until, systemNow(), localDateOf);
+    if (!date) return std::unexpected(atStep("options", date.error()));
+    return *date;
 }
 
 Status finishOutput(tool::Process& process, bool saved) {

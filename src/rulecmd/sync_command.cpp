@@ -15,7 +15,7 @@ void writeReport(tool::Process& process, const RuleRun& run, const SyncRequest& 
         run.target.id,    request.desc,     request.feed,
         outcome.outcomes, &outcome.removal, request.dryRun,
         outcome.saved,    outcome.attempts, outcome.saved ? &outcome.answer.root() : nullptr,
-        outcome.settled};
+        outcome.settled,  request.until,    &outcome.moved};
     if (run.json) {
         writeSyncJson(process.data(), report);
     } else {
@@ -26,6 +26,8 @@ void writeReport(tool::Process& process, const RuleRun& run, const SyncRequest& 
 }  // namespace
 
 Result<int> runSync(const RuleRun& run, tool::Process& process) {
+    auto until = endDateOf(run);
+    if (!until) return std::unexpected(until.error());
     // The whole feed is read and checked before anything reaches the gateway.
     auto feed = readFeedInput(run.file);
     if (!feed) return std::unexpected(atStep("feed", feed.error()));
@@ -39,7 +41,7 @@ Result<int> runSync(const RuleRun& run, tool::Process& process) {
     if (!saving) return std::unexpected(saving.error());
     auto& store = *saving->store;
 
-    const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete};
+    const SyncRequest request{run.desc, feed->addresses, run.dryRun, run.maxDelete, *until};
     auto outcome = traced(store, syncFeed(store, request, steadyClock()),
                           [&](const SyncOutcome& done) { return syncChange(request, done); });
     if (!outcome) return std::unexpected(outcome.error());

@@ -1,18 +1,30 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/sync_feed.h"
 
+#include <algorithm>
+
+#include "rule/dated_edits.h"
 #include "rule/document.h"
 #include "rule/feed_index.h"
 
 namespace tarn::rulecmd {
 namespace {
 
-Result<rule::SyncResult> sync(json::Document& rule, const SyncRequest& request,
-                              const rule::FeedIndex& index) {
+Result<rule::DatedSync> syncOf(json::Document& rule, const SyncRequest& request,
+                               const rule::FeedIndex& index) {
+    if (request.until)
+        return rule::syncUntil(rule.root(), rule.arena(), request.desc, *request.until, index);
     auto synced = rule::syncSenders(rule.root(), rule.arena(), request.desc, index);
+    if (!synced) return std::unexpected(synced.error());
+    return rule::DatedSync{std::move(*synced), {}};
+}
+
+Result<rule::DatedSync> sync(json::Document& rule, const SyncRequest& request,
+                             const rule::FeedIndex& index) {
+    auto synced = syncOf(rule, request, index);
     if (!synced)
         return std::unexpected(atStep("edit", wrap("изменение правила: ", synced.error())));
-    const auto removed = static_cast<uint64_t>(synced->removal.addresses.size());
+    const auto removed = static_cast<uint64_t>(synced->sync.removal.addresses.size());
     if (removed > static_cast<uint64_t>(request.maxDelete))
         return std::unexpected(
             Error{"sync удалил бы адресов: " + std::to_string(removed) + ", больше --max-delete " +
@@ -22,7 +34,8 @@ Result<rule::SyncResult> sync(json::Document& rule, const SyncRequest& request,
 }
 
 // What a sync of a fresh rule still had to do: the addresses it added again and took out again.
-std::vector<std::string> undone(const SyncRequest& request, const rule::SyncResult& synced) {
+std::vector<std::string> undone(const SyncRequest& request, const rule::DatedSync& dated) {
+    const auto& synced = dated.sync;
     std::vector<std::string> texts;
     for (size_t n = 0; n < synced.outcomes.size(); ++n)
         if (synced.outcomes[n] == rule::EditOutcome::Added) texts.push_back(request.feed[n].text);
@@ -47,9 +60,11 @@ Result<SyncOutcome> syncFeed(tool::RuleStore& store, const SyncRequest& request,
     const rule::FeedIndex index(request.feed);
     auto synced = sync(outcome.rule, request, index);
     if (!synced) return std::unexpected(synced.error());
-    outcome.outcomes = std::move(synced->outcomes);
-    outcome.removal = std::move(synced->removal);
-    const bool changes = rule::SyncResult{outcome.outcomes, outcome.removal}.changesRule();
+    outcome.outcomes = std::move(synced->sync.outcomes);
+    outcome.removal = std::move(synced->sync.removal);
+    outcome.moved = std::move(synced->moved);
+    const bool changes = rule::SyncResult{outcome.outcomes, outcome.removal}.changesRule() ||
+                         std::ranges::find(outcome.moved, true) != outcome.moved.end();
     if (request.dryRun || !changes) return outcome;
 
     const Reapply reapply = [&](json::Document& fresh) -> Result<std::vector<std::string>> {

@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
 #include "rule/address.h"
@@ -26,15 +28,22 @@ struct SyncReport {
     int attempts = 0;
     const json::Value* answer = nullptr;  // the answer to the last save, if any
     std::chrono::milliseconds settled{0};
+    // With an end: the end, and per feed address whether it moved into the group of that end.
+    std::optional<std::chrono::year_month_day> until{};
+    const std::vector<bool>* moved = nullptr;
 };
 
 // One line per address added and per address removed, one per group removed, then a summary of
-// the counts (added, removed, kept) and the save.
+// the counts (added, removed, kept) and the save. With an end, a line per address moved
+// ("перенесён") after those added, the group line ("группа: D [до ДАТА]") and the moved count in
+// the summary.
 void writeSyncReport(std::ostream& out, const SyncReport& report);
 
 // One line of JSON: "action" ("sync"), "added" and "kept" (in feed order), "answer" (null when
 // nothing was saved), "attempts", "desc", "groups_removed", "id", "layout" ("v3"), "removed" (in
-// rule order), "saved", "settle_ms".
+// rule order), "saved", "settle_ms"; with an end also "moved" (the addresses moved into the group
+// of the end from another group of the description, in feed order, in neither "added" nor
+// "kept") and "until" ("YYYY-MM-DD").
 void writeSyncJson(std::ostream& out, const SyncReport& report);
 
 }  // namespace tarn::rulecmd

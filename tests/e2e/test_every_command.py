@@ -43,6 +43,7 @@ def commands():
         Command("check", rule_binary(), ("check", "--id", "1", "--email", "spam@bad.example"), False),
         Command("apply", rule_binary(), ("apply", "--id", "1", "--action", "add", "--file", "{feed}"), True),
         Command("restore", rule_binary(), ("restore", "--id", "1", "--file", "{backup}"), True),
+        Command("expire", rule_binary(), ("expire", "--id", "1"), True),
     ]
 
 

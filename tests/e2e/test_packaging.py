@@ -20,7 +20,7 @@ BUILD_DIR = Path(tool_binary()).resolve().parent
 COMMANDS = ["tarn-block", "tarn-rule"]
 EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
-SUBCOMMANDS = ["show", "check", "apply", "sync", "restore"]
+SUBCOMMANDS = ["show", "check", "apply", "sync", "restore", "expire"]
 # The manual pages' languages: the folder of the page under doc/ and under share/man/, and two
 # section headings of the page. The Russian pages are the originals; the English ones translate them.
 LANGUAGES = {
@@ -555,6 +555,11 @@ COMPLETIONS = [
     (["tarn-block", "--", "--"], []),
     (["tarn-block", "-", "--"], []),
     (["tarn-rule", ""], SUBCOMMANDS + ["lock-path", "help", "version"]),
+    (["tarn-rule", "help", "e"], ["expire"]),
+    (["tarn-rule", "expire", ""], ["--backup-dir", "--cacert", "--config", "--dry-run", "--id", "--insecure", "--json", "--now"]),
+    (["tarn-rule", "expire", "--now", ""], []),
+    (["tarn-rule", "sync", "--u"], ["--until"]),
+    (["tarn-rule", "apply", "--until", ""], []),
     (["tarn-rule", "-"], []),
     (["tarn-rule", "--v"], ["--version"]),
     (["tarn-rule", "v"], ["version"]),
@@ -574,7 +579,7 @@ COMPLETIONS = [
     (["tarn-rule", "help", "l"], ["lock-path"]),
     (
         ["tarn-rule", "apply", ""],
-        ["--action", "--backup-dir", "--cacert", "--config", "--desc", "--dry-run", "--file", "--id", "--insecure", "--json"],
+        ["--action", "--backup-dir", "--cacert", "--config", "--desc", "--dry-run", "--file", "--id", "--insecure", "--json", "--until"],
     ),
     (["tarn-rule", "sync", "--b"], ["--backup-dir"]),
     (["tarn-rule", "sync", "--backup-dir", ""], ["keys"]),

@@ -13,6 +13,7 @@
 #include "json/json.h"
 #include "rule/legacy_entries.h"
 #include "rulecmd/apply_feed.h"
+#include "rulecmd/expire_groups.h"
 #include "rulecmd/sync_feed.h"
 #include "single_edit.h"
 
@@ -385,6 +386,91 @@ TEST(RulecmdSyncFeed, RefusesWhatItMustNotSave) {
         EXPECT_EQ(outcome.error().message, c.message) << c.what;
         EXPECT_STREQ(outcome.error().step, "edit") << c.what;
         EXPECT_TRUE(store.saved.empty()) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::chrono::year_month_day date(int y, unsigned m, unsigned d) {
+    return std::chrono::year_month_day{std::chrono::year(y), std::chrono::month(m),
+                                       std::chrono::day(d)};
+}
+
+// A block with an end, extended by a re-add, holds against a rival's older copy as any add does:
+// the look after the save moves the address out of the shorter group again.
+TEST(RulecmdApplyFeed, AnExtensionUndoneByARivalIsMadeAgain) {
+    const std::string before = v3(R"([{"d":"inc [до 2027-01-05]","m":["a@x"]}])");
+    ScriptedTime time;
+    MemoryStore store(before, time);
+    store.rival = staleRival(before, 700ms);
+    const std::vector<Address> feed = {email("a@x"), email("b@x")};
+    ApplyRequest request;
+    request.desc = "inc";
+    request.descFlag = true;
+    request.feed = feed;
+    request.until = date(2027, 1, 9);
+    std::ostringstream notices;
+    const auto clock = time.clock();
+    const auto result = applyFeed(store, request, notices, clock);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->attempts, 2);
+    EXPECT_EQ(store.rule(), v3(R"([{"d":"inc [до 2027-01-09]","m":["a@x","b@x"]}])"));
+    EXPECT_EQ(result->extended, (std::vector<bool>{true, false}));
+    ASSERT_EQ(result->groupsRemoved.size(), 1u);
+    EXPECT_EQ(result->groupsRemoved[0].desc, "inc [до 2027-01-05]");
+}
+
+const std::string kDated =
+    v3(R"([{"d":"hand","m":["h@x"]},{"d":"inc [до 2027-01-09]","m":["a@x"],"i":["10.0.0.1"]},)"
+       R"({"d":"feed [до завтра]","m":["z@x"]},{"d":"late [до 2027-01-10]","m":["l@x"]}])");
+const std::string kExpired = v3(R"([{"d":"hand","m":["h@x"]},{"d":"feed [до завтра]","m":["z@x"]},)"
+                                R"({"d":"late [до 2027-01-10]","m":["l@x"]}])");
+
+// The look after an expiry's save removes again the expired groups that a rival's older copy
+// brought back, and saves once more.
+TEST(RulecmdExpireGroups, ExpiredGroupsThatARivalBringsBackGoAgain) {
+    ScriptedTime time;
+    MemoryStore store(kDated, time);
+    store.rival = staleRival(kDated, 700ms);
+    const auto clock = time.clock();
+    const auto outcome = tarn::rulecmd::expireGroups(store, {date(2027, 1, 10), false}, clock);
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(outcome->attempts, 2);
+    EXPECT_EQ(store.rule(), kExpired);
+    ASSERT_EQ(outcome->expiry.expired.size(), 1u);
+    EXPECT_EQ(outcome->expiry.expired[0].position, 2u);
+    EXPECT_EQ(outcome->expiry.expired[0].addresses, 2u);
+    ASSERT_EQ(outcome->expiry.unparsed.size(), 1u);
+    EXPECT_EQ(outcome->expiry.unparsed[0].desc, "feed [до завтра]");
+}
+
+TEST(RulecmdExpireGroups, SavesNothingWhenNothingExpiredOrForADryRun) {
+    struct Case {
+        const char* what;
+        std::string rule;
+        std::chrono::year_month_day today;
+        bool dryRun;
+        size_t expired;
+    } cases[] = {
+        {"the last day", kDated, date(2027, 1, 9), false, 0},
+        {"a dry run", kDated, date(2027, 1, 11), true, 2},
+        {"a legacy rule",
+         R"({"belongingCriteria":{"recipient":[{"type":"EMailMask"}],"sender":[]}})",
+         date(2027, 1, 11), false, 0},
+        {"no sender list", R"({"belongingCriteria":{}})", date(2027, 1, 11), false, 0},
+    };
+    for (const auto& c : cases) {
+        ScriptedTime time;
+        MemoryStore store(c.rule, time);
+        const auto clock = time.clock();
+        const auto outcome = tarn::rulecmd::expireGroups(store, {c.today, c.dryRun}, clock);
+        ASSERT_TRUE(outcome) << c.what;
+        EXPECT_EQ(outcome->expiry.expired.size(), c.expired) << c.what;
+        EXPECT_FALSE(outcome->saved) << c.what;
+        EXPECT_TRUE(store.saved.empty()) << c.what;
+        EXPECT_EQ(store.rule(), written(c.rule)) << c.what;
     }
 }
 
