@@ -13,12 +13,6 @@ EndMarker markerOf(const json::Value& group) {
     return readEndMarker(d->text());
 }
 
-bool ofDescription(std::string_view d, std::string_view desc) {
-    if (d == desc) return true;
-    const auto marker = readEndMarker(d);
-    return marker.kind == EndMarker::Kind::Dated && marker.text == desc;
-}
-
 Result<BatchResult> addToTarget(json::Value& rule, json::Arena& arena, const std::string& target,
                                 const FeedLookup& part, const ListedIn& listedIn) {
     auto added = addSendersListedIn(rule, arena, target, part, listedIn);
@@ -58,13 +52,13 @@ Result<DatedSync> syncUntil(json::Value& rule, json::Arena& arena, const std::st
     const auto target = withEndMarker(desc, until);
     auto added = addToTarget(rule, arena, target, FeedLookup(feed), [&](const json::Value& group) {
         const auto d = memberAsString(group, "d");
-        return d == target || (!ofDescription(d, desc) && lastsUntil(markerOf(group), until));
+        return d == target || (!isOfDescription(d, desc) && lastsUntil(markerOf(group), until));
     });
     if (!added) return std::unexpected(added.error());
     DatedSync result{{std::move(added->outcomes), {}}, std::vector<bool>(feed.feed().size())};
     std::vector<bool> inTarget(feed.feed().size());
     auto removal = removeFromGroups(
-        rule, arena, [&](std::string_view d) { return ofDescription(d, desc); },
+        rule, arena, [&](std::string_view d) { return isOfDescription(d, desc); },
         [&](std::string_view d, AddressKind kind, std::string_view text) {
             if (d != target) return true;
             const size_t n = feed.find(kind, text);

@@ -34,6 +34,12 @@ EndMarker readEndMarker(std::string_view desc) {
     return {EndMarker::Kind::Dated, desc.substr(0, opening - 1), *date};
 }
 
+bool isOfDescription(std::string_view d, std::string_view desc) {
+    if (d == desc) return true;
+    const auto marker = readEndMarker(d);
+    return marker.kind == EndMarker::Kind::Dated && marker.text == desc;
+}
+
 bool lastsUntil(const EndMarker& marker, std::chrono::year_month_day until) {
     return marker.kind != EndMarker::Kind::Dated ||
            std::chrono::sys_days(marker.until) >= std::chrono::sys_days(until);

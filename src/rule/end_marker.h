@@ -30,6 +30,9 @@ struct EndMarker {
 // "[до " ("[до завтра]", "[до 2027-02-30]", one not at the end or without its "]") is Unparsed.
 EndMarker readEndMarker(std::string_view desc);
 
+// Whether a description names a group of `desc`: `desc` itself, or `desc` with an end marker.
+bool isOfDescription(std::string_view d, std::string_view desc);
+
 // Whether the group of that marker outlasts `until`: one without an end, or one with an end that
 // cannot be read (expire never removes it), or a date not before `until`.
 bool lastsUntil(const EndMarker& marker, std::chrono::year_month_day until);

@@ -2,8 +2,8 @@
 #include "rulecmd/command_line.h"
 
 #include "common/quote.h"
-#include "tool/version.h"
 #include "rulecmd/end_date.h"
+#include "tool/version.h"
 
 namespace tarn::rulecmd {
 namespace {

@@ -27,11 +27,11 @@ struct RuleRun {
     bool feedForm = false;                             // show --feed
     int64_t maxDelete = 0;                             // sync
     bool allowEmpty = false;                           // sync
-    std::optional<EndDate> until{};                    // apply add, sync: the end of the block
-    std::optional<std::chrono::year_month_day> now{};  // expire: the date of --now
     bool summary = false;                              // show --summary
     std::string backupDir;                             // apply, sync, restore: --backup-dir
     std::string_view command;                          // the subcommand's name
+    std::optional<EndDate> until{};                    // apply add, sync: the end of the block
+    std::optional<std::chrono::year_month_day> now{};  // expire: the date of --now
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

@@ -2,6 +2,7 @@
 #include "rulecmd/sender_counts.h"
 
 #include "rule/address.h"
+#include "rule/end_marker.h"
 #include "rule/members.h"
 #include "rule/target_tables.h"
 #include "rulecmd/text_columns.h"
@@ -68,7 +69,7 @@ bool isSenderGroup(const json::Value& element) {
 }
 
 bool descriptionNames(std::string_view description, std::string_view desc) {
-    return description == desc;
+    return rule::isOfDescription(description, desc);
 }
 
 bool groupShown(const json::Value& element, std::optional<std::string_view> desc) {

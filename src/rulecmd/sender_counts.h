@@ -20,7 +20,8 @@ namespace tarn::rulecmd {
 // "i" member. Any other element they only carry along.
 bool isSenderGroup(const json::Value& element);
 
-// Whether `show --desc D` shows a group whose "d" is the string `description`: the same bytes.
+// Whether `show --desc D` shows a group whose "d" is the string `description`: D itself, or D
+// with an end marker (the same bytes before it), so a dated block of D shows with D.
 // The one place that says which descriptions D names.
 bool descriptionNames(std::string_view description, std::string_view desc);
 

@@ -94,4 +94,22 @@ TEST(RuleEndMarker, AGroupWithoutAReadableEndLastsForever) {
     EXPECT_FALSE(lastsUntil(readEndMarker("Фид [до 2026-12-31]"), date(2027, 1, 1)));
 }
 
+TEST(RuleEndMarker, ADescriptionNamesItsGroupWithOrWithoutAnEnd) {
+    struct Case {
+        const char* d;
+        bool named;
+    };
+    const Case cases[] = {
+        {"Фид", true},
+        {"Фид [до 2027-01-09]", true},
+        {"Фид [до 2027-02-30]", false},  // an end that does not read is no end of "Фид"
+        {"Фид [до завтра]", false},
+        {"Фид  [до 2027-01-09]", false},  // the text before the marker is "Фид "
+        {"фид [до 2027-01-09]", false},
+        {"Фид 2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tarn::rule::isOfDescription(c.d, "Фид"), c.named) << c.d;
+}
+
 }  // namespace

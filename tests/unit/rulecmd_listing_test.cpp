@@ -47,7 +47,7 @@ std::string summaryJson(const std::string& ruleText, std::optional<std::string_v
 }
 
 // Groups that --desc "Спам" names and does not name: another description, the same one with
-// an end marker or in another case, one that is no string, no "d", and elements that are no
+// an end marker (named) or in another case (not named), one that is no string, no "d", and elements that are no
 // groups although their "d" matches.
 const std::string kMixedRule = R"({"name":"Блок","belongingCriteria":{"sender":[)"
                                R"({"d":"Спам","m":["a@x","b@x"],"i":["10.0.0.0/8"]},)"
@@ -121,11 +121,13 @@ TEST(RulecmdListing, DescriptionPicksItsGroupsUnderTheirOwnNumbers) {
               "      e-mail  a@x\n"
               "      e-mail  b@x\n"
               "      IP      10.0.0.0/8\n"
+              " 3  группа, описание Спам [до 2027-01-09]\n"
+              "      e-mail  d@x\n"
               " 9  группа, описание Спам\n"
               "      e-mail  [не список] \"x\"\n"
               "10  группа, описание Спам\n"
               "      e-mail  f@x\n"
-              "итого: групп 3, адресов e-mail 3, IP-адресов 1\n");
+              "итого: групп 4, адресов e-mail 4, IP-адресов 1\n");
     const std::string none = "Нет такого";
     EXPECT_EQ(listing(kMixedRule, {none, std::nullopt}),
               "правило 42, формат v3, имя Блок\n"
