@@ -2,6 +2,7 @@
 #include "rulecmd/apply_feed.h"
 #include "rulecmd/apply_report.h"
 #include "rulecmd/commands.h"
+#include "rulecmd/feed_notes.h"
 #include "rulecmd/input_files.h"
 #include "rulecmd/saving_session.h"
 
@@ -9,12 +10,13 @@ namespace tarn::rulecmd {
 namespace {
 
 void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest& request,
-                 const ApplyResult& result) {
+                 const ApplyResult& result, const Feed& feed) {
     const ApplyReport report{
-        request.action, run.target.id,       result.layout,
-        request.feed,   result.outcomes,     request.dryRun,
-        result.saved,   result.attempts,     result.saved ? &result.answer.root() : nullptr,
-        result.settled, result.groupsRemoved};
+        request.action, run.target.id,        result.layout,
+        request.feed,   result.outcomes,      request.dryRun,
+        result.saved,   result.attempts,      result.saved ? &result.answer.root() : nullptr,
+        result.settled, result.groupsRemoved, run.skipInvalid ? &feed : nullptr,
+        &result.twins};
     if (run.json) {
         writeApplyJson(process.data(), report);
     } else {
@@ -26,8 +28,10 @@ void writeReport(tool::Process& process, const RuleRun& run, const ApplyRequest&
 
 Result<int> runApply(const RuleRun& run, tool::Process& process) {
     // The whole feed is read and checked before anything reaches the gateway.
-    auto feed = readFeedInput(run.file);
+    auto feed = readFeedInput(run.file, feedReading(run));
     if (!feed) return std::unexpected(atStep("feed", feed.error()));
+    if (feed->invalidCount > 0) writeSkippedLines(process.notices(), *feed);
+    const int done = feed->invalidCount > 0 ? kSkippedInvalid : kDone;
     if (feed->addresses.empty()) {
         process.notices() << kEmptyFeedNotice << '\n';
         if (run.json) {
@@ -35,11 +39,12 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
             empty.action = run.action;
             empty.id = run.target.id;
             empty.dryRun = run.dryRun;
+            if (run.skipInvalid) empty.skipping = &*feed;
             writeApplyJson(process.data(), empty);
         }
         if (auto written = finishOutput(process, false); !written)
             return std::unexpected(written.error());
-        return kDone;
+        return done;
     }
     auto saving = openSavingSession(run, process);
     if (!saving) return std::unexpected(saving.error());
@@ -53,10 +58,10 @@ Result<int> runApply(const RuleRun& run, tool::Process& process) {
     request.dryRun = run.dryRun;
     auto result = applyFeed(session, request, process.notices(), steadyClock());
     if (!result) return std::unexpected(result.error());
-    writeReport(process, run, request, *result);
+    writeReport(process, run, request, *result, *feed);
     if (auto written = finishOutput(process, result->saved); !written)
         return std::unexpected(written.error());
-    return kDone;
+    return done;
 }
 
 }  // namespace tarn::rulecmd

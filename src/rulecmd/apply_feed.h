@@ -10,11 +10,15 @@
 #include "common/result.h"
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/address_twins.h"
 #include "rule/batch_edit.h"
 #include "rulecmd/save_guard.h"
 #include "tool/rule_store.h"
 
 namespace tarn::rulecmd {
+
+// Added addresses with another form in the rule that a report names; the rest are counted.
+inline constexpr size_t kMaxNamedTwins = 1000;
 
 struct ApplyRequest {
     rule::EditAction action = rule::EditAction::Add;
@@ -28,13 +32,17 @@ struct ApplyResult : GuardedSaves {
     rule::RuleLayout layout = rule::RuleLayout::V3;
     std::vector<rule::EditOutcome> outcomes;  // one per feed address, as the first fetch found it
     std::vector<rule::RemovedGroup> groupsRemoved;  // by the first edit of a delete
+    // Of an add: the rule's entries, after the first edit, that are other forms of an added
+    // address (rule::findTwins), at most kMaxNamedTwins named.
+    rule::AddressTwins twins;
 };
 
 // Edits the rule for the whole feed: one fetch, all the edits, one save when some address changes
 // the rule (none for a dry run), guarded by guardSaves: a changed address holds when an added one
 // is present and a deleted one is gone. A legacy warning goes to `notices` once. A delete with a
 // description is scoped to the groups it manages (rule::removeFromManagedGroups); a legacy rule
-// has none, and that delete is refused before any save.
+// has none, and that delete is refused before any save. The twins of the added addresses are
+// looked up in the edited rule, before any save, without changing it.
 Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& request,
                               std::ostream& notices, const GuardClock& clock);
 

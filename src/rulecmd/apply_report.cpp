@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "rulecmd/feed_notes.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -69,6 +70,11 @@ json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedG
     return list;
 }
 
+void writeSkippedCount(std::ostream& out, const Feed* skipping) {
+    if (skipping != nullptr && skipping->invalidCount > 0)
+        out << "пропущено неверных строк списка: " << skipping->invalidCount << '\n';
+}
+
 void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     size_t width = 0;
     for (const auto outcome : report.outcomes)
@@ -76,8 +82,11 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
         out << padRight(outcomeWord(report.outcomes[n], report.dryRun), width) << "  "
             << shownText(report.feed[n].text) << '\n';
+    if (report.twins != nullptr && report.layout)
+        writeTwins(out, report.feed, *report.twins, *report.layout);
     writeRemovedGroups(out, report.groupsRemoved, report.dryRun);
     out << countsText(report) << saveText(report) << '\n';
+    writeSkippedCount(out, report.skipping);
 }
 
 void writeApplyJson(std::ostream& out, const ApplyReport& report) {
@@ -101,6 +110,9 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
     line.set(arena, "saved", json::Value::boolean(report.saved));
     line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
     line.set(arena, "unchanged", unchanged);
+    if (report.twins != nullptr && report.layout)
+        setTwinsJson(line, arena, report.feed, *report.twins, *report.layout);
+    if (report.skipping != nullptr) setSkippedLinesJson(line, arena, *report.skipping);
     if (json::writeTo(out, line)) out << '\n';
 }
 

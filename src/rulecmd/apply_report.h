@@ -9,8 +9,10 @@
 
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/address_twins.h"
 #include "rule/batch_edit.h"
 #include "rule/layout.h"
+#include "rulecmd/feed.h"
 
 namespace tarn::rulecmd {
 
@@ -27,7 +29,13 @@ struct ApplyReport {
     const json::Value* answer = nullptr;   // the gateway's answer to the last save, if any
     std::chrono::milliseconds settled{0};  // the guard's waits before its looks, in all
     std::span<const rule::RemovedGroup> groupsRemoved;  // by a delete, in list order
+    const Feed* skipping = nullptr;                     // the feed, when read with --skip-invalid
+    const rule::AddressTwins* twins = nullptr;          // of the added addresses, if looked up
 };
+
+// The line that ends a report of a run that skipped feed lines: "пропущено неверных строк
+// списка: N"; nothing when none was skipped.
+void writeSkippedCount(std::ostream& out, const Feed* skipping);
 
 // A line for each group that a delete or sync took (or, in a dry run, would take) with it.
 void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> groups, bool dryRun);
@@ -35,14 +43,18 @@ void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> g
 // The removed groups for the JSON forms: [{"desc", "position"}].
 json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedGroup> groups);
 
-// One line per address with its outcome, then a summary line.
+// One line per address with its outcome, a line per added address with another form in the
+// rule (writeTwins), then a summary line, and the count of skipped lines (writeSkippedCount).
 void writeApplyReport(std::ostream& out, const ApplyReport& report);
 
 // One line of JSON, written by the tool's writer (so its members in byte order): "action",
 // "answer" (null when nothing was saved), "attempts", "changed" and "unchanged" (the addresses
 // by outcome, in feed order), "groups_removed" (removedGroupsJson), "id", "layout" (null when
 // the feed was empty), "saved", "settle_ms"
-// (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save).
+// (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save);
+// "equivalent" and "equivalent_count" when an added address has another form in the rule
+// (setTwinsJson); "invalid" and "invalid_count" when run with --skip-invalid
+// (setSkippedLinesJson).
 void writeApplyJson(std::ostream& out, const ApplyReport& report);
 
 }  // namespace tarn::rulecmd

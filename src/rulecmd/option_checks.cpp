@@ -50,7 +50,8 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.force,
                 options.feedForm,
                 options.maxDelete,
-                options.allowEmpty};
+                options.allowEmpty,
+                options.skipInvalid};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

@@ -24,6 +24,7 @@ struct RuleRun {
     bool feedForm = false;                            // show --feed
     int64_t maxDelete = 0;                            // sync
     bool allowEmpty = false;                          // sync
+    bool skipInvalid = false;                         // apply, sync
 };
 
 // The options of the subcommand typed, or the message of the first check they fail: --config

@@ -45,6 +45,15 @@ constexpr Field kDryRun{
     nullptr,
     &RuleOptions::dryRun};
 
+// apply, sync: --skip-invalid.
+constexpr Field kSkipInvalid{
+    {"skip-invalid", OptionKind::Boolean,
+     "Пропустить неверные строки списка (назвать их) и применить остальные; статус 4, если "
+     "что-то пропущено"},
+    nullptr,
+    nullptr,
+    &RuleOptions::skipInvalid};
+
 constexpr Field kJson{{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
                       nullptr,
                       nullptr,
@@ -60,7 +69,7 @@ constexpr std::array<Field, 7> kCheck{{
     kInsecure,
 }};
 
-constexpr std::array<Field, 9> kApply{{
+constexpr std::array<Field, 10> kApply{{
     kConfig,
     kId,
     {tool::kActionOption, &RuleOptions::action},
@@ -73,9 +82,10 @@ constexpr std::array<Field, 9> kApply{{
     kJson,
     kCacert,
     kInsecure,
+    kSkipInvalid,
 }};
 
-constexpr std::array<Field, 10> kSync{{
+constexpr std::array<Field, 11> kSync{{
     kConfig,
     kId,
     {{"desc", OptionKind::Text, "Описание (\"d\") групп, которыми владеет список (обязателен)"},
@@ -94,6 +104,7 @@ constexpr std::array<Field, 10> kSync{{
      &RuleOptions::allowEmpty},
     kCacert,
     kInsecure,
+    kSkipInvalid,
 }};
 
 constexpr std::array<Field, 8> kRestore{{
@@ -130,13 +141,13 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
      kCheck},
     {Subcommand::Apply, "apply", "добавить или удалить адреса списка одним сохранением",
      "tarn-rule apply --config ФАЙЛ --id N --action add|delete [--desc ОПИСАНИЕ] [--file ФАЙЛ] "
-     "[--dry-run] [--json]",
+     "[--dry-run] [--json] [--skip-invalid]",
      "Добавляет или удаляет все адреса списка (по одному на строку, # начинает комментарий) "
      "одним сохранением правила.",
      kApply},
     {Subcommand::Sync, "sync", "сделать адреса групп с описанием равными списку",
      "tarn-rule sync --config ФАЙЛ --id N --desc ОПИСАНИЕ [--file ФАЙЛ] [--dry-run] [--json] "
-     "[--max-delete K] [--allow-empty]",
+     "[--max-delete K] [--allow-empty] [--skip-invalid]",
      "Делает адреса групп с описанием ОПИСАНИЕ равными списку: добавляет недостающие и убирает "
      "из этих групп остальные, одним сохранением правила; другие группы не меняет.",
      kSync},

@@ -29,6 +29,8 @@ struct RuleOptions {
     // sync: the most addresses it may take out; the largest value, no limit, when not given.
     int64_t maxDelete = std::numeric_limits<int64_t>::max();
     bool allowEmpty = false;  // sync
+    // apply, sync: leave out and name the invalid lines of the feed instead of refusing it.
+    bool skipInvalid = false;
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

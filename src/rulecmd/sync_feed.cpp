@@ -3,6 +3,7 @@
 
 #include "rule/document.h"
 #include "rule/feed_index.h"
+#include "rulecmd/apply_feed.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -49,6 +50,10 @@ Result<SyncOutcome> syncFeed(tool::RuleStore& store, const SyncRequest& request,
     if (!synced) return std::unexpected(synced.error());
     outcome.outcomes = std::move(synced->outcomes);
     outcome.removal = std::move(synced->removal);
+    std::vector<size_t> added;
+    for (size_t n = 0; n < outcome.outcomes.size(); ++n)
+        if (outcome.outcomes[n] == rule::EditOutcome::Added) added.push_back(n);
+    outcome.twins = rule::findTwins(outcome.rule.root(), index, added, kMaxNamedTwins);
     const bool changes = rule::SyncResult{outcome.outcomes, outcome.removal}.changesRule();
     if (request.dryRun || !changes) return outcome;
 

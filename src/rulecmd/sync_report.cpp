@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rulecmd/apply_report.h"
+#include "rulecmd/feed_notes.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -51,8 +52,10 @@ void writeSyncReport(std::ostream& out, const SyncReport& report) {
             out << padRight(addedWord, width) << "  " << shownText(report.feed[n].text) << '\n';
     for (const auto& address : report.removal->addresses)
         out << padRight(removedWord, width) << "  " << shownText(address.text) << '\n';
+    if (report.twins != nullptr) writeTwins(out, report.feed, *report.twins, rule::RuleLayout::V3);
     writeRemovedGroups(out, report.removal->groups, report.dryRun);
     out << summary(report) << '\n';
+    writeSkippedCount(out, report.skipping);
 }
 
 void writeSyncJson(std::ostream& out, const SyncReport& report) {
@@ -73,6 +76,9 @@ void writeSyncJson(std::ostream& out, const SyncReport& report) {
     line.set(arena, "removed", removed);
     line.set(arena, "saved", json::Value::boolean(report.saved));
     line.set(arena, "settle_ms", json::Value::integer(report.settled.count()));
+    if (report.twins != nullptr)
+        setTwinsJson(line, arena, report.feed, *report.twins, rule::RuleLayout::V3);
+    if (report.skipping != nullptr) setSkippedLinesJson(line, arena, *report.skipping);
     if (json::writeTo(out, line)) out << '\n';
 }
 

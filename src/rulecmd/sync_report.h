@@ -9,8 +9,10 @@
 
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/address_twins.h"
 #include "rule/batch_edit.h"
 #include "rule/managed_groups.h"
+#include "rulecmd/feed.h"
 
 namespace tarn::rulecmd {
 
@@ -26,15 +28,19 @@ struct SyncReport {
     int attempts = 0;
     const json::Value* answer = nullptr;  // the answer to the last save, if any
     std::chrono::milliseconds settled{0};
+    const Feed* skipping = nullptr;             // the feed, when read with --skip-invalid
+    const rule::AddressTwins* twins = nullptr;  // of the added addresses, if looked up
 };
 
-// One line per address added and per address removed, one per group removed, then a summary of
-// the counts (added, removed, kept) and the save.
+// One line per address added and per address removed, one per added address with another form
+// in the rule, one per group removed, then a summary of the counts (added, removed, kept) and
+// the save, and the count of skipped lines (writeSkippedCount).
 void writeSyncReport(std::ostream& out, const SyncReport& report);
 
 // One line of JSON: "action" ("sync"), "added" and "kept" (in feed order), "answer" (null when
 // nothing was saved), "attempts", "desc", "groups_removed", "id", "layout" ("v3"), "removed" (in
-// rule order), "saved", "settle_ms".
+// rule order), "saved", "settle_ms"; "equivalent" and "equivalent_count", "invalid" and
+// "invalid_count" as the apply report has them.
 void writeSyncJson(std::ostream& out, const SyncReport& report);
 
 }  // namespace tarn::rulecmd
