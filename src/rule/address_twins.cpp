@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/position_table.h"
 #include "rule/address_value.h"
@@ -15,57 +16,51 @@
 namespace tarn::rule {
 namespace {
 
-// The values of the chosen feed addresses, filed by hash; the addresses of one value are chained
-// behind the first of them.
-class TwinFinder {
+// Feed addresses filed by value, those of one value chained behind the first of them.
+class ValueChains {
   public:
-    TwinFinder(const FeedIndex& index, std::span<const size_t> positions, size_t limit)
+    static constexpr size_t kNone = PositionTable::kNone;
+
+    ValueChains(const FeedIndex& index, std::vector<size_t> positions)
         : index_(index),
-          positions_(positions),
-          limit_(limit),
-          table_(positions.size()),
-          values_(positions.size()),
-          next_(positions.size(), kEnd),
-          members_(positions.size(), 1),
-          chosen_(index.feed().size()) {
-        for (size_t n = 0; n < positions.size(); ++n) {
-            const auto& address = index.feed()[positions[n]];
-            chosen_[positions[n]] = true;
-            if (!addressValue(address.kind, address.text, values_[n])) continue;
-            const auto first = table_.findOrFile(
-                hashOf(address.kind, values_[n]), n,
-                [&](size_t k) { return kindAt(k) == address.kind && values_[k] == values_[n]; });
+          positions_(std::move(positions)),
+          table_(positions_.size()),
+          ends_(positions_.size()),
+          next_(positions_.size(), kEnd),
+          members_(positions_.size(), 1) {
+        std::string scratch;
+        for (size_t n = 0; n < positions_.size(); ++n) {
+            const auto& address = index.feed()[positions_[n]];
+            const auto value = addressValue(address.kind, address.text, scratch);
+            values_ += value;
+            ends_[n] = values_.size();
+            if (value.empty()) continue;
+            const auto first = table_.findOrFile(hashOf(address.kind, value), n, [&](size_t k) {
+                return kindAt(k) == address.kind && valueAt(k) == value;
+            });
             if (!first) continue;
             next_[n] = next_[*first];
-            next_[*first] = n;
+            next_[*first] = static_cast<uint32_t>(n);
             ++members_[*first];
         }
     }
 
-    void consider(AddressKind kind, std::string_view text, size_t element,
-                  std::optional<std::string_view> description) {
-        if (positions_.empty() || !addressValue(kind, text, value_)) return;
-        const size_t first = table_.find(hashOf(kind, value_), [&](size_t k) {
-            return kindAt(k) == kind && values_[k] == value_;
-        });
-        if (first == PositionTable::kNone) return;
-        // Of one value, at most the one chosen address written exactly as the entry is no twin.
-        const size_t exact = index_.find(kind, text);
-        twins_.count += members_[first] - (exact != FeedIndex::kNone && chosen_[exact] ? 1 : 0);
-        for (size_t k = first; k != kEnd && twins_.named.size() < limit_; k = next_[k]) {
-            if (index_.feed()[positions_[k]].text == text) continue;
-            auto& twin = twins_.named.emplace_back();
-            twin.feedPosition = positions_[k];
-            twin.listed.element = element;
-            twin.listed.value = text;
-            if (description) twin.listed.description = std::string(*description);
-        }
+    bool empty() const { return positions_.empty(); }
+
+    // The first of the addresses of the value, or kNone.
+    size_t find(AddressKind kind, std::string_view value) const {
+        if (empty()) return kNone;
+        return table_.find(hashOf(kind, value),
+                           [&](size_t k) { return kindAt(k) == kind && valueAt(k) == value; });
     }
 
-    AddressTwins take() { return std::move(twins_); }
+    size_t members(size_t first) const { return members_[first]; }
+    size_t next(size_t k) const { return next_[k] == kEnd ? kNone : next_[k]; }
+    size_t position(size_t k) const { return positions_[k]; }
 
   private:
-    static constexpr size_t kEnd = SIZE_MAX;
+    // Feed addresses are fewer than PositionTable::kMaxPositions, so 32 bits number them.
+    static constexpr uint32_t kEnd = UINT32_MAX;
 
     static uint64_t hashOf(AddressKind kind, std::string_view value) {
         return FeedIndex::hashOf(kind, value);
@@ -73,15 +68,90 @@ class TwinFinder {
 
     AddressKind kindAt(size_t k) const { return index_.feed()[positions_[k]].kind; }
 
+    std::string_view valueAt(size_t k) const {
+        const size_t start = k == 0 ? 0 : ends_[k - 1];
+        return std::string_view(values_).substr(start, ends_[k] - start);
+    }
+
+    const FeedIndex& index_;
+    std::vector<size_t> positions_;  // feed positions
+    PositionTable table_;
+    // The values one after another, in one allocation rather than one each, and where each
+    // ends; an address without a value has an empty one.
+    std::string values_;
+    std::vector<size_t> ends_;
+    std::vector<uint32_t> next_;     // the next address of the same value
+    std::vector<uint32_t> members_;  // at the first of a value: how many share it
+};
+
+// Of two forms of one value at most one is canonical (isCanonicalForm), so an entry in that form
+// can only be a twin of a chosen address that is not: those few are filed at once, and the
+// entries in their canonical form, nearly all of a rule, are looked up among them alone (or not
+// at all when there are none). Every chosen address is filed only when an entry in another form
+// comes up, which may be a twin of any of them.
+class TwinFinder {
+  public:
+    TwinFinder(const FeedIndex& index, std::span<const size_t> positions, size_t limit)
+        : index_(index),
+          positions_(positions),
+          limit_(limit),
+          chosen_(index.feed().size()),
+          odd_(index, oddPositions(index, positions)) {
+        for (const size_t n : positions) chosen_[n] = true;
+    }
+
+    void consider(AddressKind kind, std::string_view text, size_t element,
+                  std::optional<std::string_view> description) {
+        const bool canonical = isCanonicalForm(kind, text);
+        if (positions_.empty() || (canonical && odd_.empty())) return;
+        const auto value = addressValue(kind, text, scratch_);
+        if (value.empty()) return;
+        if (canonical) {
+            // No address of odd_ is in the canonical form, so none is this entry.
+            record(odd_, odd_.find(kind, value), 0, text, element, description);
+            return;
+        }
+        if (!all_) all_.emplace(index_, std::vector<size_t>(positions_.begin(), positions_.end()));
+        const size_t exact = index_.find(kind, text);
+        const size_t itself = exact != FeedIndex::kNone && chosen_[exact] ? 1 : 0;
+        record(*all_, all_->find(kind, value), itself, text, element, description);
+    }
+
+    AddressTwins take() { return std::move(twins_); }
+
+  private:
+    static std::vector<size_t> oddPositions(const FeedIndex& index,
+                                            std::span<const size_t> positions) {
+        std::vector<size_t> odd;
+        for (const size_t n : positions)
+            if (!isCanonicalForm(index.feed()[n].kind, index.feed()[n].text)) odd.push_back(n);
+        return odd;
+    }
+
+    // The twins of the entry among the chain from `first`, of which `itself` (0 or 1) is the
+    // entry's own text.
+    void record(const ValueChains& chains, size_t first, size_t itself, std::string_view text,
+                size_t element, std::optional<std::string_view> description) {
+        if (first == ValueChains::kNone) return;
+        twins_.count += chains.members(first) - itself;
+        for (size_t k = first; k != ValueChains::kNone && twins_.named.size() < limit_;
+             k = chains.next(k)) {
+            if (index_.feed()[chains.position(k)].text == text) continue;
+            auto& twin = twins_.named.emplace_back();
+            twin.feedPosition = chains.position(k);
+            twin.listed.element = element;
+            twin.listed.value = text;
+            if (description) twin.listed.description = std::string(*description);
+        }
+    }
+
     const FeedIndex& index_;
     std::span<const size_t> positions_;
     size_t limit_;
-    PositionTable table_;
-    std::vector<std::string> values_;  // by chosen address; empty for one without a value
-    std::vector<size_t> next_;         // the next chosen address of the same value
-    std::vector<size_t> members_;      // at the first of a value: how many share it
-    std::vector<bool> chosen_;         // by feed position
-    std::string value_;                // of the entry looked at
+    std::vector<bool> chosen_;  // by feed position
+    ValueChains odd_;           // the chosen addresses not in the canonical form
+    std::optional<ValueChains> all_;
+    std::string scratch_;  // a value being looked at, when not its own text
     AddressTwins twins_;
 };
 

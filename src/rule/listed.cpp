@@ -17,7 +17,7 @@ class ListingBuilder {
     ListingBuilder(Listing& listing, const Address& address)
         : listing_(listing), address_(address) {
         if (address.kind == AddressKind::Ip) network_ = parseIpNetwork(address.text);
-        hasValue_ = addressValue(address.kind, address.text, value_);
+        value_ = addressValue(address.kind, address.text, scratch_);
     }
 
     // `description` is the group's "d" when it is a string, null otherwise.
@@ -27,7 +27,7 @@ class ListingBuilder {
             add(listing_.places, element, value, description);
             return;
         }
-        if (hasValue_ && addressValue(address_.kind, value, listedValue_) && listedValue_ == value_)
+        if (!value_.empty() && addressValue(address_.kind, value, listedScratch_) == value_)
             add(listing_.equivalents, element, value, description);
         if (!network_) return;
         const auto listed = parseIpNetwork(value);
@@ -47,8 +47,8 @@ class ListingBuilder {
     Listing& listing_;
     const Address& address_;
     std::optional<IpNetwork> network_;
-    bool hasValue_ = false;
-    std::string value_, listedValue_;
+    std::string scratch_, listedScratch_;
+    std::string_view value_;  // of the address, in scratch_ or its own text
 };
 
 std::optional<std::string_view> descriptionOf(const json::Value& group) {

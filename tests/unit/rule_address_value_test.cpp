@@ -3,7 +3,10 @@
 // find them in a rule, which stays as it was.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "json/json.h"
@@ -58,6 +61,32 @@ TEST(RuleAddressValue, FormsOfOneAddress) {
     }
     // The kinds are apart: an IP text under "m" is compared as text.
     EXPECT_FALSE(tarn::rule::sameValueOtherForm(AddressKind::Email, "192.0.2.1", "192.0.2.1/32"));
+    // Of two forms of one value, at most one is the canonical one.
+    for (const auto& c : cases) {
+        if (!c.equal) continue;
+        EXPECT_FALSE(tarn::rule::isCanonicalForm(c.kind, c.a) &&
+                     tarn::rule::isCanonicalForm(c.kind, c.b))
+            << c.a << " " << c.b;
+    }
+}
+
+TEST(RuleAddressValue, CanonicalForms) {
+    struct {
+        AddressKind kind;
+        const char* text;
+        bool canonical;
+    } cases[] = {
+        {AddressKind::Email, "A.b@x.example", true}, {AddressKind::Email, "a@X.example", false},
+        {AddressKind::Email, "no-at", true},         {AddressKind::Ip, "192.0.2.1", true},
+        {AddressKind::Ip, "192.0.2.1/32", false},    {AddressKind::Ip, "192.0.2.0/24", true},
+        {AddressKind::Ip, "2001:db8::1", true},      {AddressKind::Ip, "2001:DB8::1", false},
+        {AddressKind::Ip, "2001:db8:0::1", false},   {AddressKind::Ip, "2001:db8::1/128", false},
+        {AddressKind::Ip, "2001:db8::/32", true},    {AddressKind::Ip, "2001:db8:0::/32", false},
+        {AddressKind::Ip, "::ffff:192.0.2.1", true}, {AddressKind::Ip, "::ffff:c000:201", false},
+        {AddressKind::Ip, "2001:db8::/032", true},  // no value
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarn::rule::isCanonicalForm(c.kind, c.text), c.canonical) << c.text;
 }
 
 TEST(RuleAddressValue, CheckNamesOtherFormsAndListsOnlyTheExactOne) {
@@ -124,6 +153,63 @@ TEST(RuleAddressTwins, AddedAddressesWithOtherFormsInTheRule) {
     EXPECT_EQ(bounded.named.size(), 2u);
     EXPECT_EQ(bounded.count, 5u);
     EXPECT_EQ(tarn::rule::findTwins(rule.root(), index, {}, 100).count, 0u);
+}
+
+// Random rules and feeds of a few values, each in several forms, against the pairs a plain
+// comparison of every entry with every chosen address finds.
+TEST(RuleAddressTwins, MatchTheComparisonOfEveryPair) {
+    const std::vector<std::pair<AddressKind, std::vector<std::string>>> values = {
+        {AddressKind::Email, {"a@x.example", "a@X.example", "a@x.EXAMPLE"}},
+        {AddressKind::Email, {"A@x.example", "A@X.EXAMPLE"}},
+        {AddressKind::Ip, {"192.0.2.1", "192.0.2.1/32"}},
+        {AddressKind::Ip, {"2001:db8::1", "2001:DB8::1", "2001:db8:0:0::1/128", "2001:0db8::1"}},
+        {AddressKind::Ip, {"2001:db8::/32", "2001:DB8::/32"}},
+        {AddressKind::Ip, {"10.0.0.0/8"}},
+    };
+    std::mt19937 random(21);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Address> feed;
+        std::set<std::string> inFeed;
+        for (int n = 0; n < 6; ++n) {
+            const auto& [kind, forms] = values[pick(values.size())];
+            const auto& text = forms[pick(forms.size())];
+            if (inFeed.insert(text).second) feed.push_back({kind, text});
+        }
+        std::string rule = R"({"belongingCriteria":{"sender":[)";
+        std::vector<std::tuple<AddressKind, std::string, size_t>> entries;
+        for (size_t group = 0; group < 4; ++group) {
+            std::string lists[2];  // "m", "i"
+            for (int n = 0; n < 3; ++n) {
+                const auto& [kind, forms] = values[pick(values.size())];
+                const auto& text = forms[pick(forms.size())];
+                entries.emplace_back(kind, text, group);
+                auto& list = lists[kind == AddressKind::Email ? 0 : 1];
+                list += (list.empty() ? "\"" : ",\"") + text + "\"";
+            }
+            rule += std::string(group ? "," : "") + R"({"m":[)" + lists[0] + R"(],"i":[)" +
+                    lists[1] + "]}";
+        }
+        rule += "]}}";
+        const auto document = parsed(rule);
+        std::vector<size_t> chosen;
+        for (size_t n = 0; n < feed.size(); ++n)
+            if (pick(3) != 0) chosen.push_back(n);
+        std::multiset<std::string> expected;
+        for (const auto& [kind, text, group] : entries)
+            for (const size_t n : chosen)
+                if (feed[n].kind == kind &&
+                    tarn::rule::sameValueOtherForm(kind, feed[n].text, text))
+                    expected.insert(feed[n].text + " = " + text + " @" + std::to_string(group));
+        const tarn::rule::FeedIndex index(feed);
+        const auto twins = tarn::rule::findTwins(document.root(), index, chosen, 1000);
+        std::multiset<std::string> found;
+        for (const auto& twin : twins.named)
+            found.insert(feed[twin.feedPosition].text + " = " + twin.listed.value + " @" +
+                         std::to_string(twin.listed.element));
+        ASSERT_EQ(found, expected) << rule;
+        ASSERT_EQ(twins.count, expected.size()) << rule;
+    }
 }
 
 TEST(RuleAddressTwins, LegacyEntriesByType) {
