@@ -25,9 +25,10 @@ struct AddressTwins {
 
 // The entries of the rule's sender list (v3: the strings under "m" and "i"; legacy: the
 // "EMailMask" and "CIDR" entries) that are other forms of the feed addresses at `positions`.
-// Reads the rule once and changes nothing: the values of those addresses are filed in a table
-// once, and each entry's value is looked up there, so the cost is in proportion to the rule and
-// the feed together.
+// Reads the rule once and changes nothing; the chosen addresses' values are filed in tables
+// (those not in their canonical form at once, all of them only when an entry not in its
+// canonical form comes up), and each entry is looked up there, so the cost is in proportion to
+// the rule and the feed together.
 AddressTwins findTwins(const json::Value& rule, const FeedIndex& index,
                        std::span<const size_t> positions, size_t limit);
 
