@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reads arbitrary bytes as a feed of addresses. Besides not crashing: an accepted feed holds
 // each address once, trimmed, of the kind its text says, and reads back unchanged when its
-// addresses are written one a line; a refused feed says why.
+// addresses are written one a line; a refused feed says why. Read skipping invalid lines, the
+// same bytes give the same addresses when nothing is skipped, and skip lines exactly when the
+// feed is refused for its lines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,11 +32,30 @@ void checkAddress(const tarn::rule::Address& address) {
     if (!email) require(tarn::rule::parseIpNetwork(text).has_value());
 }
 
+void checkSkipping(std::string_view text, const tarn::Result<tarn::rulecmd::Feed>& refusing) {
+    const auto skipping = tarn::rulecmd::readFeed(text, tarn::rulecmd::FeedReading::SkipInvalid);
+    if (!skipping) {
+        require(!refusing && refusing.error().message == skipping.error().message);
+        return;
+    }
+    require(skipping->invalid.size() ==
+            std::min(skipping->invalidCount, tarn::rulecmd::kMaxNamedInvalidLines));
+    for (const auto& line : skipping->invalid)
+        require(line.line > 0 && !line.reason.empty() &&
+                line.text.size() <= tarn::rulecmd::kMaxFeedLineBytes);
+    for (const auto& address : skipping->addresses) checkAddress(address);
+    if (refusing)
+        require(skipping->invalidCount == 0 && skipping->addresses == refusing->addresses);
+    else
+        require(skipping->invalidCount > 0 && refusing.error().multiLine);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto feed = tarn::rulecmd::readFeed(text);
+    checkSkipping(text, feed);
     if (!feed) {
         require(!feed.error().message.empty());
         return 0;

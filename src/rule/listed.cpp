@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rule/listed.h"
 
+#include "rule/address_value.h"
 #include "rule/document.h"
 #include "rule/ip_network.h"
 #include "rule/members.h"
@@ -16,6 +17,7 @@ class ListingBuilder {
     ListingBuilder(Listing& listing, const Address& address)
         : listing_(listing), address_(address) {
         if (address.kind == AddressKind::Ip) network_ = parseIpNetwork(address.text);
+        value_ = addressValue(address.kind, address.text, scratch_);
     }
 
     // `description` is the group's "d" when it is a string, null otherwise.
@@ -25,6 +27,8 @@ class ListingBuilder {
             add(listing_.places, element, value, description);
             return;
         }
+        if (!value_.empty() && addressValue(address_.kind, value, listedScratch_) == value_)
+            add(listing_.equivalents, element, value, description);
         if (!network_) return;
         const auto listed = parseIpNetwork(value);
         if (listed && coversNetwork(*listed, *network_))
@@ -43,6 +47,8 @@ class ListingBuilder {
     Listing& listing_;
     const Address& address_;
     std::optional<IpNetwork> network_;
+    std::string scratch_, listedScratch_;
+    std::string_view value_;  // of the address, in scratch_ or its own text
 };
 
 std::optional<std::string_view> descriptionOf(const json::Value& group) {
@@ -75,7 +81,7 @@ void scanLegacy(const json::Value& senders, const Address& address, ListingBuild
 }  // namespace
 
 Listing findListed(const json::Value& rule, const Address& address) {
-    Listing listing{detectRuleVersion(rule), {}, {}};
+    Listing listing{detectRuleVersion(rule), {}, {}, {}};
     const auto* senders = findSenderArray(rule);
     if (senders == nullptr) return listing;
     ListingBuilder builder(listing, address);

@@ -28,6 +28,9 @@ struct Listing {
     // address, except those written exactly as the address, which are places. Listed values
     // that are not IP addresses or networks cover nothing.
     std::vector<ListedPlace> covers;
+    // The listed texts of the address's kind that are the address in another form: equal in
+    // value (addressValue), not in bytes. An IP one is among the covers too.
+    std::vector<ListedPlace> equivalents;
 
     bool listed() const { return !places.empty(); }
 };

@@ -105,6 +105,8 @@ Result<ApplyResult> applyFeed(tool::RuleStore& store, const ApplyRequest& reques
     result.outcomes = std::move(edited->outcomes);
     result.groupsRemoved = std::move(edited->groupsRemoved);
     const auto changed = changedPositions(result.outcomes);
+    if (request.action == rule::EditAction::Add)
+        result.twins = rule::findTwins(result.rule.root(), index, changed, kMaxNamedTwins);
     // A delete may drop empty groups without finding an address; that alone is not worth a save.
     if (request.dryRun || changed.empty()) return result;
 

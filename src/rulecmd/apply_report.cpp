@@ -6,6 +6,7 @@
 
 #include "common/iso_date.h"
 #include "rule/end_marker.h"
+#include "rulecmd/feed_notes.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -84,6 +85,11 @@ json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedG
     return list;
 }
 
+void writeSkippedCount(std::ostream& out, const Feed* skipping) {
+    if (skipping != nullptr && skipping->invalidCount > 0)
+        out << "пропущено неверных строк списка: " << skipping->invalidCount << '\n';
+}
+
 void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     size_t width = 0;
     for (size_t n = 0; n < report.outcomes.size(); ++n)
@@ -91,10 +97,13 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report) {
     for (size_t n = 0; n < report.outcomes.size() && n < report.feed.size(); ++n)
         out << padRight(outcomeWord(report, n), width) << "  " << shownText(report.feed[n].text)
             << '\n';
+    if (report.twins != nullptr && report.layout)
+        writeTwins(out, report.feed, *report.twins, *report.layout);
     writeRemovedGroups(out, report.groupsRemoved, report.dryRun);
     if (report.until)
         out << "группа: " << shownText(rule::withEndMarker(report.desc, *report.until)) << '\n';
     out << countsText(report) << saveText(report) << '\n';
+    writeSkippedCount(out, report.skipping);
 }
 
 void writeApplyJson(std::ostream& out, const ApplyReport& report) {
@@ -127,6 +136,9 @@ void writeApplyJson(std::ostream& out, const ApplyReport& report) {
         line.set(arena, "extended", extended);
         line.set(arena, "until", json::Value::string(arena, isoDateText(*report.until)));
     }
+    if (report.twins != nullptr && report.layout)
+        setTwinsJson(line, arena, report.feed, *report.twins, *report.layout);
+    if (report.skipping != nullptr) setSkippedLinesJson(line, arena, *report.skipping);
     if (json::writeTo(out, line)) out << '\n';
 }
 

@@ -11,8 +11,10 @@
 
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/address_twins.h"
 #include "rule/batch_edit.h"
 #include "rule/layout.h"
+#include "rulecmd/feed.h"
 
 namespace tarn::rulecmd {
 
@@ -34,7 +36,13 @@ struct ApplyReport {
     std::optional<std::chrono::year_month_day> until{};
     std::string_view desc{};
     const std::vector<bool>* extended = nullptr;
+    const Feed* skipping = nullptr;             // the feed, when read with --skip-invalid
+    const rule::AddressTwins* twins = nullptr;  // of the added addresses, if looked up
 };
+
+// The line that ends a report of a run that skipped feed lines: "пропущено неверных строк
+// списка: N"; nothing when none was skipped.
+void writeSkippedCount(std::ostream& out, const Feed* skipping);
 
 // A line for each group that a delete or sync took (or, in a dry run, would take) with it.
 void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> groups, bool dryRun);
@@ -42,8 +50,10 @@ void writeRemovedGroups(std::ostream& out, std::span<const rule::RemovedGroup> g
 // The removed groups for the JSON forms: [{"desc", "position"}].
 json::Value removedGroupsJson(json::Arena& arena, std::span<const rule::RemovedGroup> groups);
 
-// One line per address with its outcome ("продлён" for one moved from a shorter group), the
-// removed groups, with an end the group line ("группа: D [до ДАТА]"), then a summary line.
+// One line per address with its outcome ("продлён" for one moved from a shorter group), a line
+// per added address with another form in the rule (writeTwins), the removed groups, with an end
+// the group line ("группа: D [до ДАТА]"), then a summary line, and the count of skipped lines
+// (writeSkippedCount).
 void writeApplyReport(std::ostream& out, const ApplyReport& report);
 
 // One line of JSON, written by the tool's writer (so its members in byte order): "action",
@@ -52,7 +62,10 @@ void writeApplyReport(std::ostream& out, const ApplyReport& report);
 // the feed was empty), "saved", "settle_ms"
 // (the milliseconds the guard waited before it looked at its saves, in all; 0 without a save);
 // with an end also "desc" (the --desc text), "extended" (the addresses moved from a shorter
-// group, in feed order; in "changed" too) and "until" ("YYYY-MM-DD").
+// group, in feed order; in "changed" too) and "until" ("YYYY-MM-DD");
+// "equivalent" and "equivalent_count" when an added address has another form in the rule
+// (setTwinsJson); "invalid" and "invalid_count" when run with --skip-invalid
+// (setSkippedLinesJson).
 void writeApplyJson(std::ostream& out, const ApplyReport& report);
 
 }  // namespace tarn::rulecmd

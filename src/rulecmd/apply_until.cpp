@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rulecmd/apply_until.h"
 
+#include "rule/address_twins.h"
 #include "rule/dated_edits.h"
 #include "rule/feed_index.h"
 #include "rule/feed_lookup.h"
@@ -39,6 +40,7 @@ Result<ApplyResult> addUntilGuarded(tool::RuleStore& store, const ApplyRequest& 
     result.extended = std::move(added->extended);
     result.groupsRemoved = std::move(added->removal.groups);
     const auto changed = addedPositions(result.outcomes);
+    result.twins = rule::findTwins(result.rule.root(), index, changed, kMaxNamedTwins);
     if (request.dryRun || changed.empty()) return result;
 
     // The look after a save adds the changed addresses alone to the fresh rule: those it adds

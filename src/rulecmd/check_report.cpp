@@ -27,6 +27,9 @@ void writeCheckReport(std::ostream& out, const rule::Listing& listing) {
     for (const auto& cover : listing.covers)
         out << "входит в сеть " << shownText(cover.value) << ": " << placeText(listing, cover)
             << '\n';
+    for (const auto& twin : listing.equivalents)
+        out << "тот же адрес в другой записи " << shownText(twin.value) << ": "
+            << placeText(listing, twin) << '\n';
 }
 
 namespace {
@@ -59,8 +62,15 @@ void writeCheckJson(std::ostream& out, const rule::Address& address, int64_t id,
         item.set(arena, "network", json::Value::borrowedString(cover.value));
         networks.append(arena, item);
     }
+    auto equivalents = json::Value::array();
+    for (const auto& twin : listing.equivalents) {
+        auto item = placeJson(arena, listing, twin, address.kind);
+        item.set(arena, "value", json::Value::borrowedString(twin.value));
+        equivalents.append(arena, item);
+    }
     auto line = json::Value::object();
     line.set(arena, "address", json::Value::borrowedString(address.text));
+    line.set(arena, "equivalent", equivalents);
     line.set(arena, "id", json::Value::integer(id));
     line.set(
         arena, "kind",

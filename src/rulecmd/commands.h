@@ -15,6 +15,9 @@ namespace tarn::rulecmd {
 // Exit statuses besides 1 (a failure, reported by the caller) and 2 (a refused command line).
 inline constexpr int kDone = 0;
 inline constexpr int kNotListed = 3;  // check: the address is not in the rule
+// apply, sync --skip-invalid: the feed had invalid lines, left out; the rest was applied (or,
+// in a dry run, shown).
+inline constexpr int kSkippedInvalid = 4;
 
 // Each subcommand writes its results on the process's standard output (reports for people,
 // JSON forms for programs) and its notices on standard error; a failure comes back as an error

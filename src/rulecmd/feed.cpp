@@ -44,14 +44,27 @@ std::string_view shownPart(std::string_view line) {
     return line.substr(0, utf8CutLength(line, kShownLineBytes));
 }
 
+std::string lineText(size_t number, std::string_view line, std::string_view reason) {
+    const auto shown = shownPart(line);
+    std::string text = "строка " + std::to_string(number) + ": ";
+    text.append(reason).append(": ").append(quote(shown));
+    if (shown.size() < line.size()) text += "…";
+    return text;
+}
+
 class InvalidLines {
   public:
+    explicit InvalidLines(FeedReading reading) : reading_(reading) {}
+
     void add(size_t number, std::string_view line, const std::string& reason) {
         if (count_++ >= kMaxNamedInvalidLines) return;
+        if (reading_ == FeedReading::SkipInvalid) {
+            const auto kept = line.substr(0, utf8CutLength(line, kMaxFeedLineBytes));
+            skipped_.push_back({number, std::string(kept), reason});
+            return;
+        }
         if (!text_.empty()) text_ += '\n';
-        const auto shown = shownPart(line);
-        text_ += "строка " + std::to_string(number) + ": " + reason + ": " + quote(shown);
-        if (shown.size() < line.size()) text_ += "…";
+        text_ += lineText(number, line, reason);
     }
 
     bool empty() const { return count_ == 0; }
@@ -64,9 +77,16 @@ class InvalidLines {
         return Error{std::move(message), true};
     }
 
+    void moveTo(Feed& feed) {
+        feed.invalid = std::move(skipped_);
+        feed.invalidCount = count_;
+    }
+
   private:
+    FeedReading reading_;
     size_t count_ = 0;
     std::string text_;
+    std::vector<InvalidLine> skipped_;
 };
 
 // The addresses of the feed, each once in feed order, and the count of the lines that repeat one.
@@ -131,7 +151,11 @@ Error feedTooLarge() {
     return Error{"список адресов больше " + std::to_string(kMaxFeedBytes / (1024 * 1024)) + " МиБ"};
 }
 
-Result<Feed> readFeed(std::string_view text) {
+std::string invalidLineText(const InvalidLine& line) {
+    return lineText(line.line, line.text, line.reason);
+}
+
+Result<Feed> readFeed(std::string_view text, FeedReading reading) {
     if (text.size() > kMaxFeedBytes) return std::unexpected(feedTooLarge());
     const size_t lines = lineCount(text);
     if (lines > kMaxFeedLines)
@@ -140,7 +164,7 @@ Result<Feed> readFeed(std::string_view text) {
     // first address.
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     Addresses addresses(lines);
-    InvalidLines invalid;
+    InvalidLines invalid(reading);
     size_t number = 0;
     for (size_t start = 0; start < text.size(); ++number) {
         const auto end = std::min(text.find('\n', start), text.size());
@@ -160,8 +184,11 @@ Result<Feed> readFeed(std::string_view text) {
         }
         addresses.add(*kind, line);
     }
-    if (!invalid.empty()) return std::unexpected(invalid.error());
-    return addresses.take();
+    if (!invalid.empty() && reading == FeedReading::RefuseInvalid)
+        return std::unexpected(invalid.error());
+    auto feed = addresses.take();
+    invalid.moveTo(feed);
+    return feed;
 }
 
 }  // namespace tarn::rulecmd

@@ -28,11 +28,11 @@ Error readFailure(const std::string& path, const FileFailure& failure) {
 
 }  // namespace
 
-Result<Feed> readFeedInput(const std::string& path) {
+Result<Feed> readFeedInput(const std::string& path, FeedReading reading) {
     auto text = readInput(path, kMaxFeedBytes);
     if (!text && text.error().tooLarge) return std::unexpected(feedTooLarge());
     if (!text) return std::unexpected(readFailure(path, text.error()));
-    return readFeed(text->view());
+    return readFeed(text->view(), reading);
 }
 
 Result<json::Document> readBackup(const std::string& path) {

@@ -84,7 +84,8 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.allowEmpty,
                 options.summary,
                 options.backupDir,
-                subcommandName(subcommand)};
+                subcommandName(subcommand),
+                options.skipInvalid};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

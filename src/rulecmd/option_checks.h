@@ -30,6 +30,7 @@ struct RuleRun {
     bool summary = false;                              // show --summary
     std::string backupDir;                             // apply, sync, restore: --backup-dir
     std::string_view command;                          // the subcommand's name
+    bool skipInvalid = false;                          // apply, sync
     std::optional<EndDate> until{};                    // apply add, sync: the end of the block
     std::optional<std::chrono::year_month_day> now{};  // expire: the date of --now
 };

@@ -57,6 +57,14 @@ constexpr Field kBackupDir{
     {"backup-dir", OptionKind::Text,
      "Перед каждым сохранением записать правило (как show --json) в новый файл в этой папке"},
     &RuleOptions::backupDir};
+// apply, sync: --skip-invalid.
+constexpr Field kSkipInvalid{
+    {"skip-invalid", OptionKind::Boolean,
+     "Пропустить неверные строки списка (назвать их) и применить остальные; статус 4, если "
+     "что-то пропущено"},
+    nullptr,
+    nullptr,
+    &RuleOptions::skipInvalid};
 
 constexpr Field kJson{{"json", OptionKind::Boolean, "Отчёт одной строкой JSON"},
                       nullptr,
@@ -79,7 +87,7 @@ constexpr Field kUntil{{"until", OptionKind::Text,
                         "текущего момента; адреса идут в группу \"ОПИСАНИЕ [до ГГГГ-ММ-ДД]\""},
                        &RuleOptions::until};
 
-constexpr std::array<Field, 11> kApply{{
+constexpr std::array<Field, 12> kApply{{
     kConfig,
     kId,
     {tool::kActionOption, &RuleOptions::action},
@@ -94,9 +102,10 @@ constexpr std::array<Field, 11> kApply{{
     kInsecure,
     kBackupDir,  // apply
     kUntil,
+    kSkipInvalid,
 }};
 
-constexpr std::array<Field, 12> kSync{{
+constexpr std::array<Field, 13> kSync{{
     kConfig,
     kId,
     {{"desc", OptionKind::Text, "Описание (\"d\") групп, которыми владеет список (обязателен)"},
@@ -117,6 +126,7 @@ constexpr std::array<Field, 12> kSync{{
     kInsecure,
     kBackupDir,  // sync
     kUntil,
+    kSkipInvalid,
 }};
 
 constexpr std::array<Field, 9> kRestore{{
@@ -174,13 +184,13 @@ constexpr std::array<SubcommandInfo, 7> kSubcommands{{
      kCheck},
     {Subcommand::Apply, "apply", "добавить или удалить адреса списка одним сохранением",
      "tarn-rule apply --config ФАЙЛ --id N --action add|delete [--desc ОПИСАНИЕ] [--file ФАЙЛ] "
-     "[--dry-run] [--json] [--until СРОК] [--backup-dir ПАПКА]",
+     "[--dry-run] [--json] [--until СРОК] [--skip-invalid] [--backup-dir ПАПКА]",
      "Добавляет или удаляет все адреса списка (по одному на строку, # начинает комментарий) "
      "одним сохранением правила.",
      kApply},
     {Subcommand::Sync, "sync", "сделать адреса групп с описанием равными списку",
      "tarn-rule sync --config ФАЙЛ --id N --desc ОПИСАНИЕ [--file ФАЙЛ] [--dry-run] [--json] "
-     "[--max-delete K] [--allow-empty] [--until СРОК] [--backup-dir ПАПКА]",
+     "[--max-delete K] [--allow-empty] [--until СРОК] [--skip-invalid] [--backup-dir ПАПКА]",
      "Делает адреса групп с описанием ОПИСАНИЕ равными списку: добавляет недостающие и убирает "
      "из этих групп остальные, одним сохранением правила; другие группы не меняет.",
      kSync},

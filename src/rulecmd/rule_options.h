@@ -33,6 +33,8 @@ struct RuleOptions {
     std::string backupDir;    // apply, sync, restore: the folder of the backups before each save
     std::string until;        // apply, sync: the end of the block (end_date.h)
     std::string now;          // expire: the clock of a plan being checked
+    // apply, sync: leave out and name the invalid lines of the feed instead of refusing it.
+    bool skipInvalid = false;
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

@@ -11,6 +11,7 @@
 
 #include "common/result.h"
 #include "rule/address.h"
+#include "rule/address_twins.h"
 #include "rule/sync_edit.h"
 #include "rulecmd/save_guard.h"
 #include "tool/rule_store.h"
@@ -31,6 +32,9 @@ struct SyncOutcome : GuardedSaves {
     std::vector<rule::EditOutcome> outcomes;  // per feed address: added, or kept (already present)
     rule::Removal removal;                    // what left the managed groups, in list order
     std::vector<bool> moved;  // with an end: per feed address, moved into the group of that end
+    // The rule's entries, after the sync, that are other forms of an added address, at most
+    // kMaxNamedTwins named.
+    rule::AddressTwins twins;
 };
 
 // Makes the managed groups of the description equal to the feed (rule::syncSenders): one fetch,

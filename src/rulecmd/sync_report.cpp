@@ -7,6 +7,7 @@
 #include "common/iso_date.h"
 #include "rule/end_marker.h"
 #include "rulecmd/apply_report.h"
+#include "rulecmd/feed_notes.h"
 #include "rulecmd/text_columns.h"
 
 namespace tarn::rulecmd {
@@ -81,10 +82,12 @@ void writeSyncReport(std::ostream& out, const SyncReport& report) {
             out << padRight(movedWord, width) << "  " << shownText(report.feed[n].text) << '\n';
     for (const auto& address : report.removal->addresses)
         out << padRight(removedWord, width) << "  " << shownText(address.text) << '\n';
+    if (report.twins != nullptr) writeTwins(out, report.feed, *report.twins, rule::RuleLayout::V3);
     writeRemovedGroups(out, report.removal->groups, report.dryRun);
     if (report.until)
         out << "группа: " << shownText(rule::withEndMarker(report.desc, *report.until)) << '\n';
     out << summary(report) << '\n';
+    writeSkippedCount(out, report.skipping);
 }
 
 void writeSyncJson(std::ostream& out, const SyncReport& report) {
@@ -109,6 +112,9 @@ void writeSyncJson(std::ostream& out, const SyncReport& report) {
         line.set(arena, "moved", movedTexts(arena, report));
         line.set(arena, "until", json::Value::string(arena, isoDateText(*report.until)));
     }
+    if (report.twins != nullptr)
+        setTwinsJson(line, arena, report.feed, *report.twins, rule::RuleLayout::V3);
+    if (report.skipping != nullptr) setSkippedLinesJson(line, arena, *report.skipping);
     if (json::writeTo(out, line)) out << '\n';
 }
 

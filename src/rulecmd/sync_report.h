@@ -11,8 +11,10 @@
 
 #include "json/json.h"
 #include "rule/address.h"
+#include "rule/address_twins.h"
 #include "rule/batch_edit.h"
 #include "rule/managed_groups.h"
+#include "rulecmd/feed.h"
 
 namespace tarn::rulecmd {
 
@@ -31,19 +33,23 @@ struct SyncReport {
     // With an end: the end, and per feed address whether it moved into the group of that end.
     std::optional<std::chrono::year_month_day> until{};
     const std::vector<bool>* moved = nullptr;
+    const Feed* skipping = nullptr;             // the feed, when read with --skip-invalid
+    const rule::AddressTwins* twins = nullptr;  // of the added addresses, if looked up
 };
 
-// One line per address added and per address removed, one per group removed, then a summary of
-// the counts (added, removed, kept) and the save. With an end, a line per address moved
-// ("перенесён") after those added, the group line ("группа: D [до ДАТА]") and the moved count in
-// the summary.
+// One line per address added and per address removed, one per added address with another form
+// in the rule, one per group removed, then a summary of the counts (added, removed, kept) and
+// the save, and the count of skipped lines (writeSkippedCount). With an end, a line per address
+// moved ("перенесён") after those added, the group line ("группа: D [до ДАТА]") and the moved
+// count in the summary.
 void writeSyncReport(std::ostream& out, const SyncReport& report);
 
 // One line of JSON: "action" ("sync"), "added" and "kept" (in feed order), "answer" (null when
 // nothing was saved), "attempts", "desc", "groups_removed", "id", "layout" ("v3"), "removed" (in
 // rule order), "saved", "settle_ms"; with an end also "moved" (the addresses moved into the group
 // of the end from another group of the description, in feed order, in neither "added" nor
-// "kept") and "until" ("YYYY-MM-DD").
+// "kept") and "until" ("YYYY-MM-DD"); "equivalent" and "equivalent_count", "invalid" and
+// "invalid_count" as the apply report has them.
 void writeSyncJson(std::ostream& out, const SyncReport& report);
 
 }  // namespace tarn::rulecmd

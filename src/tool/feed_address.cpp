@@ -6,6 +6,7 @@
 
 #include "common/utf8.h"
 #include "rule/ip_network.h"
+#include "tool/mailbox_shape.h"
 
 namespace tarn::tool {
 namespace {
@@ -41,7 +42,10 @@ std::optional<std::string> badCharacters(std::string_view text) {
 
 Result<rule::AddressKind> feedAddressKind(std::string_view text) {
     if (auto bad = badCharacters(text)) return makeError(std::move(*bad));
-    if (text.find('@') != std::string_view::npos) return rule::AddressKind::Email;
+    if (text.find('@') != std::string_view::npos) {
+        if (auto problem = mailboxProblem(text)) return makeError(std::move(*problem));
+        return rule::AddressKind::Email;
+    }
     if (rule::parseIpNetwork(text)) return rule::AddressKind::Ip;
     const auto slash = text.find('/');
     if (slash != std::string_view::npos && rule::parseIpNetwork(text.substr(0, slash)))

@@ -48,10 +48,10 @@ def one_json_line(output):
     "args,status,expected",
     [
         (["--email", "both@x.example"], 0,
-         {"address": "both@x.example", "id": 1, "kind": "email", "layout": "v3", "listed": True,
+         {"address": "both@x.example", "equivalent": [], "id": 1, "kind": "email", "layout": "v3", "listed": True,
           "networks": [], "places": [{"desc": "Ручной", "position": 1}, {"desc": "Фид", "position": 2}]}),
         (["--ip", "192.0.2.7"], 3,
-         {"address": "192.0.2.7", "id": 1, "kind": "ip", "layout": "v3", "listed": False,
+         {"address": "192.0.2.7", "equivalent": [], "id": 1, "kind": "ip", "layout": "v3", "listed": False,
           "networks": [{"desc": "Фид", "network": "192.0.2.0/24", "position": 2}], "places": []}),
     ],
 )

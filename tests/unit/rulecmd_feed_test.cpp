@@ -124,8 +124,14 @@ TEST(RulecmdFeed, LongLineIsInvalidAndShownCut) {
     EXPECT_EQ(feed.error().message,
               "в списке адресов неверные строки (1):\nстрока 2: строка длиннее 1024 байт: \"" +
                   std::string(80, 'a') + "\"…");
+    // A line at the bound is read, and refused for its shape, not for its length.
     const std::string atLimit(tarn::rulecmd::kMaxFeedLineBytes - 2, 'a');
-    EXPECT_TRUE(tarn::rulecmd::readFeed(atLimit + "@x"));
+    const auto shaped = tarn::rulecmd::readFeed(atLimit + "@x");
+    ASSERT_FALSE(shaped);
+    EXPECT_EQ(
+        shaped.error().message,
+        "в списке адресов неверные строки (1):\nстрока 1: локальная часть длиннее 64 байт: \"" +
+            std::string(80, 'a') + "\"…");
 }
 
 TEST(RulecmdFeed, CutNeverSplitsACharacter) {
@@ -149,6 +155,54 @@ TEST(RulecmdFeed, ManyInvalidLinesAreCountedBeyondTheNamedOnes) {
     EXPECT_EQ(message.find("строка 1001: "), std::string::npos);
     EXPECT_TRUE(message.ends_with("\nи ещё неверных строк: 5"))
         << message.substr(message.size() - 80);
+}
+
+TEST(RulecmdFeed, SkippingLeavesInvalidLinesOutAndNamesThem) {
+    const std::string longLine(tarn::rulecmd::kMaxFeedLineBytes + 100, 'a');
+    const std::string text =
+        "ok@x.example\n"
+        "@\n"
+        "  <x@y.example>  \r\n"
+        "10.0.0.1\n" +
+        longLine +
+        "\n"
+        "ok@x.example\n"
+        "x@y.example;\n";
+    const auto feed = tarn::rulecmd::readFeed(text, tarn::rulecmd::FeedReading::SkipInvalid);
+    ASSERT_TRUE(feed) << feed.error().message;
+    EXPECT_EQ(feed->addresses, (std::vector<Address>{{AddressKind::Email, "ok@x.example"},
+                                                     {AddressKind::Ip, "10.0.0.1"}}));
+    EXPECT_EQ(feed->repeats, 1u);
+    ASSERT_EQ(feed->invalidCount, 4u);
+    ASSERT_EQ(feed->invalid.size(), 4u);
+    EXPECT_EQ(feed->invalid[0].line, 2u);
+    EXPECT_EQ(feed->invalid[0].text, "@");
+    EXPECT_EQ(feed->invalid[0].reason, "нет локальной части");
+    EXPECT_EQ(feed->invalid[1].text, "<x@y.example>");
+    EXPECT_EQ(feed->invalid[2].line, 5u);
+    EXPECT_EQ(feed->invalid[2].text, std::string(tarn::rulecmd::kMaxFeedLineBytes, 'a'));
+    EXPECT_EQ(tarn::rulecmd::invalidLineText(feed->invalid[1]),
+              "строка 3: угловые скобки в адресе: \"<x@y.example>\"");
+    EXPECT_EQ(tarn::rulecmd::invalidLineText(feed->invalid[3]),
+              "строка 7: недопустимый символ ';' в домене: \"x@y.example;\"");
+
+    // Without skipping, the same feed is refused whole, each line named in the same words.
+    const auto refused = tarn::rulecmd::readFeed(text);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find(tarn::rulecmd::invalidLineText(feed->invalid[3])),
+              std::string::npos);
+}
+
+TEST(RulecmdFeed, SkippingNamesABoundedNumberAndCountsAll) {
+    std::string text = "a@b.example\n";
+    const size_t bad = tarn::rulecmd::kMaxNamedInvalidLines + 7;
+    for (size_t n = 0; n < bad; ++n) text += "x\n";
+    const auto feed = tarn::rulecmd::readFeed(text, tarn::rulecmd::FeedReading::SkipInvalid);
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->addresses.size(), 1u);
+    EXPECT_EQ(feed->invalidCount, bad);
+    ASSERT_EQ(feed->invalid.size(), tarn::rulecmd::kMaxNamedInvalidLines);
+    EXPECT_EQ(feed->invalid.back().line, tarn::rulecmd::kMaxNamedInvalidLines + 1);
 }
 
 TEST(RulecmdFeed, BoundsOfTheWholeFeed) {

@@ -187,9 +187,10 @@ TEST(RulecmdSummary, CountsPerGroupAndTheTotals) {
               "правило 42, формат v3, имя Блок\n"
               "группа  e-mail  IP\n"
               "     1       2   1  описание Спам\n"
+              "     3       1   0  описание Спам [до 2027-01-09]\n"
               "     9       0   0  описание Спам\n"
               "    10       1   0  описание Спам\n"
-              "итого: групп 3, адресов e-mail 3, IP-адресов 1\n");
+              "итого: групп 4, адресов e-mail 4, IP-адресов 1\n");
     EXPECT_EQ(summary(R"({"belongingCriteria":{"recipient":[{"type":"CIDR"}],)"
                       R"("sender":[{"type":"EMailMask","value":"a@x"},)"
                       R"({"type":"CIDR","value":"1.1.1.1"},{"type":"CIDR","value":5},"s"]}})"),
@@ -202,9 +203,10 @@ TEST(RulecmdSummary, CountsPerGroupAndTheTotals) {
 TEST(RulecmdSummary, JsonFormOfTheCounts) {
     EXPECT_EQ(summaryJson(kMixedRule, "Спам"),
               R"({"desc":"Спам","groups":[{"desc":"Спам","emails":2,"ips":1,"position":1},)"
+              R"({"desc":"Спам [до 2027-01-09]","emails":1,"ips":0,"position":3},)"
               R"({"desc":"Спам","emails":0,"ips":0,"position":9},)"
               R"({"desc":"Спам","emails":1,"ips":0,"position":10}],"id":42,"layout":"v3",)"
-              R"("totals":{"emails":3,"entries":0,"groups":3,"ips":1,"others":0}})"
+              R"("totals":{"emails":4,"entries":0,"groups":4,"ips":1,"others":0}})"
               "\n");
     const auto whole = summaryJson(kMixedRule);
     EXPECT_TRUE(whole.starts_with(R"({"desc":null,"groups":[{"desc":"Спам",)")) << whole;

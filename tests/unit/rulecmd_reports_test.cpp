@@ -134,21 +134,31 @@ TEST(RulecmdApplyJson, OneLineByTheToolsWriter) {
               "\n");
 }
 
-TEST(RulecmdCheckReport, PlacesThenCovers) {
+TEST(RulecmdCheckReport, PlacesThenCoversThenOtherForms) {
     tarn::rule::Listing v3{RuleLayout::V3,
                            {{0, "спам", "1.2.3.4"}, {4, std::nullopt, "1.2.3.4"}},
-                           {{2, "сети", "1.2.0.0/16"}}};
+                           {{2, "сети", "1.2.0.0/16"}, {6, "руч\nной", "1.2.3.4/32"}},
+                           {{6, "руч\nной", "1.2.3.4/32"}}};
     std::ostringstream out;
     tarn::rulecmd::writeCheckReport(out, v3);
     EXPECT_EQ(out.str(),
               "есть в правиле: группа 1, описание спам\n"
               "есть в правиле: группа 5, без описания\n"
-              "входит в сеть 1.2.0.0/16: группа 3, описание сети\n");
+              "входит в сеть 1.2.0.0/16: группа 3, описание сети\n"
+              "входит в сеть 1.2.3.4/32: группа 7, описание \"руч\\nной\"\n"
+              "тот же адрес в другой записи 1.2.3.4/32: группа 7, описание \"руч\\nной\"\n");
 
-    tarn::rule::Listing legacy{RuleLayout::Legacy, {}, {{6, std::nullopt, "::/0"}}};
+    tarn::rule::Listing legacy{RuleLayout::Legacy, {}, {{6, std::nullopt, "::/0"}}, {}};
     out.str("");
     tarn::rulecmd::writeCheckReport(out, legacy);
     EXPECT_EQ(out.str(), "нет в правиле\nвходит в сеть ::/0: запись 7\n");
+
+    // Another form alone leaves the address unlisted: only the exact form is listed.
+    tarn::rule::Listing other{RuleLayout::Legacy, {}, {}, {{3, std::nullopt, "bad@PHISH.example"}}};
+    out.str("");
+    tarn::rulecmd::writeCheckReport(out, other);
+    EXPECT_EQ(out.str(),
+              "нет в правиле\nтот же адрес в другой записи bad@PHISH.example: запись 4\n");
 }
 
 TEST(RulecmdDifferenceReport, SectionsThatHaveSomething) {
@@ -189,22 +199,26 @@ TEST(RulecmdDifferenceReport, SectionsThatHaveSomething) {
               "\n");
 }
 
-TEST(RulecmdCheckJson, PlacesAndNetworksByLayout) {
+TEST(RulecmdCheckJson, PlacesNetworksAndOtherFormsByLayout) {
     tarn::rule::Listing v3{RuleLayout::V3,
                            {{0, "спам", "1.2.3.4"}, {4, std::nullopt, "1.2.3.4"}},
-                           {{2, "сети", "1.2.0.0/16"}}};
+                           {{2, "сети", "1.2.0.0/16"}},
+                           {}};
     std::ostringstream out;
     tarn::rulecmd::writeCheckJson(out, {AddressKind::Ip, "1.2.3.4"}, 9, v3);
-    EXPECT_EQ(out.str(), R"({"address":"1.2.3.4","id":9,"kind":"ip","layout":"v3","listed":true,)"
+    EXPECT_EQ(out.str(), R"({"address":"1.2.3.4","equivalent":[],"id":9,"kind":"ip",)"
+                         R"("layout":"v3","listed":true,)"
                          R"("networks":[{"desc":"сети","network":"1.2.0.0/16","position":3}],)"
                          R"("places":[{"desc":"спам","position":1},{"desc":null,"position":5}]})"
                          "\n");
 
-    tarn::rule::Listing legacy{RuleLayout::Legacy, {{1, std::nullopt, "a@x"}}, {}};
+    tarn::rule::Listing legacy{
+        RuleLayout::Legacy, {{1, std::nullopt, "a@x"}}, {}, {{4, std::nullopt, "a@X"}}};
     out.str("");
     tarn::rulecmd::writeCheckJson(out, {AddressKind::Email, "a@x"}, -2, legacy);
     EXPECT_EQ(out.str(),
-              R"({"address":"a@x","id":-2,"kind":"email","layout":"legacy","listed":true,)"
+              R"({"address":"a@x","equivalent":[{"position":5,"type":"EMailMask","value":"a@X"}],)"
+              R"("id":-2,"kind":"email","layout":"legacy","listed":true,)"
               R"("networks":[],"places":[{"position":2,"type":"EMailMask"}]})"
               "\n");
 }
