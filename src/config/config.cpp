@@ -58,6 +58,10 @@ Result<Settings> loadConfig(const std::string& path) {
     Settings settings{std::move(host), loginOf(*type, section->second), {}};
     if (const auto rules = ini->find("tarn-rule"); rules != ini->end())
         settings.lockDir = valueOf(rules->second, "lock_dir");
+    if (const auto crowdsec = ini->find("crowdsec"); crowdsec != ini->end())
+        settings.crowdsec = CrowdsecSettings{
+            valueOf(crowdsec->second, "url"), secretOf(crowdsec->second, "api_key"),
+            valueOf(crowdsec->second, "scopes"), valueOf(crowdsec->second, "ca_cert")};
     return settings;
 }
 

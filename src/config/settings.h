@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -32,12 +33,23 @@ struct KeytabLogin {
 
 using LoginSettings = std::variant<LocalAccount, NtlmAccount, KeytabLogin>;
 
+// Section [crowdsec], for tarn-rule crowdsec: the CrowdSec Local API that decides the blocks.
+// The keys as written; the command checks them.
+struct CrowdsecSettings {
+    std::string url;     // the Local API's base address; empty when not set
+    SecretBytes apiKey;  // the component's key (cscli bouncers add)
+    std::string scopes;  // the decision scopes asked for, comma-separated; empty when not set
+    std::string caCert;  // the PEM roots for an https Local API; empty: the system's
+};
+
 struct Settings {
     std::string host;  // as configured: a name or address, optionally with ":" and a port
     LoginSettings login;
     // Section [tarn-rule], key lock_dir: the folder of the rules' lock files that a group of
     // administrators shares; empty when not set.
     std::string lockDir;
+    // Section [crowdsec]; absent when the file has none.
+    std::optional<CrowdsecSettings> crowdsec{};
 };
 
 }  // namespace tarn::config

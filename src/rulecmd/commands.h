@@ -23,6 +23,7 @@ Result<int> runApply(const RuleRun& run, tool::Process& process);
 Result<int> runSync(const RuleRun& run, tool::Process& process);
 Result<int> runRestore(const RuleRun& run, tool::Process& process);
 Result<int> runLockPath(const RuleRun& run, tool::Process& process);
+Result<int> runCrowdsec(const RuleRun& run, tool::Process& process);
 
 // Checks the options, then runs the subcommand.
 Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 #include "rule/address.h"
@@ -24,7 +25,14 @@ struct RuleRun {
     bool feedForm = false;                            // show --feed
     int64_t maxDelete = 0;                            // sync
     bool allowEmpty = false;                          // sync
+    bool once = false;                                // crowdsec
+    int64_t interval = 10;                            // crowdsec: seconds
 };
+
+// The description that the CrowdSec component's groups carry when --desc names none.
+inline constexpr std::string_view kCrowdsecDesc = "CrowdSec";
+// The longest --interval: a day.
+inline constexpr int64_t kMaxInterval = 86400;
 
 // The options of the subcommand typed, or the message of the first check they fail: --config
 // and --id first, then what the subcommand itself needs, then the exclusion of --cacert and

@@ -117,7 +117,24 @@ constexpr std::array<Field, 8> kRestore{{
 
 constexpr std::array<Field, 2> kLockPath{{kConfig, kId}};
 
-constexpr std::array<SubcommandInfo, 6> kSubcommands{{
+constexpr std::array<Field, 7> kCrowdsec{{
+    kConfig,
+    kId,
+    {{"desc", OptionKind::Text,
+      "Описание (\"d\") групп, которыми владеет компонент (по умолчанию \"CrowdSec\")"},
+     &RuleOptions::desc},
+    {{"once", OptionKind::Boolean, "Только начальная синхронизация с Local API, затем выход"},
+     nullptr,
+     nullptr,
+     &RuleOptions::once},
+    {{"interval", OptionKind::Integer, "Секунд между опросами Local API (по умолчанию 10)"},
+     nullptr,
+     &RuleOptions::interval},
+    kCacert,
+    kInsecure,
+}};
+
+constexpr std::array<SubcommandInfo, 7> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
      "tarn-rule show --config ФАЙЛ --id N [--json | --feed [--desc ОПИСАНИЕ]]",
      "Показывает правило: группы отправителей и их адреса, а с --json само правило одной "
@@ -150,6 +167,11 @@ constexpr std::array<SubcommandInfo, 6> kSubcommands{{
      "Выводит путь файла, которым apply, sync, restore и flock вокруг tarn-block по очереди "
      "меняют правило на этой машине.",
      kLockPath},
+    {Subcommand::Crowdsec, "crowdsec", "держать группу правила в согласии с решениями CrowdSec",
+     "tarn-rule crowdsec --config ФАЙЛ --id N [--desc ОПИСАНИЕ] [--once] [--interval СЕКУНД]",
+     "Компонент CrowdSec (bouncer): делает адреса групп с описанием ОПИСАНИЕ равными активным "
+     "блокировкам Local API и держит их такими, опрашивая его раз в --interval секунд.",
+     kCrowdsec},
 }};
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace tarn::rulecmd {
 
-enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath };
+enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath, Crowdsec };
 
 // The options of every subcommand; each subcommand reads only those of its own table.
 struct RuleOptions {
@@ -29,6 +29,8 @@ struct RuleOptions {
     // sync: the most addresses it may take out; the largest value, no limit, when not given.
     int64_t maxDelete = std::numeric_limits<int64_t>::max();
     bool allowEmpty = false;  // sync
+    bool once = false;        // crowdsec: the startup sync alone
+    int64_t interval = 10;    // crowdsec: seconds between polls of the Local API
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

@@ -20,6 +20,8 @@ Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
             return runRestore(*run, process);
         case Subcommand::LockPath:
             return runLockPath(*run, process);
+        case Subcommand::Crowdsec:
+            return runCrowdsec(*run, process);
     }
     return makeError("неизвестная команда");
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -41,6 +42,8 @@ class GatewaySession : public RuleStore {
     const std::string& host() const { return settings_.host; }
     // The lock folder that the configuration names for a group of administrators; empty if none.
     const std::string& lockDir() const { return settings_.lockDir; }
+    // The configuration's section [crowdsec], for tarn-rule crowdsec; absent when there is none.
+    const std::optional<config::CrowdsecSettings>& crowdsec() const { return settings_.crowdsec; }
 
     // Opens the session and logs in.
     Status logIn();
