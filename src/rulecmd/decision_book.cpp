@@ -43,12 +43,14 @@ Status DecisionBook::take(Entries& entries, size_t& decisions, const crowdsec::D
             {decision, expected == rule::AddressKind::Ip ? "не IP-адрес" : "не адрес e-mail"});
         return {};
     }
-    auto [entry, made] = entries.try_emplace(decision.value, Entry{*kind, decision.scope, {}});
-    if (std::ranges::find(entry->second.ids, decision.id) != entry->second.ids.end()) return {};
     if (decisions == kMaxTrackedDecisions) return std::unexpected(tooMany());
+    auto [entry, made] = entries.try_emplace(decision.value, Entry{*kind, decision.scope, {}});
+    if (made) ++change.added;
+    if (entry->second.ids.size() == kMaxIdsPerValue ||
+        std::ranges::find(entry->second.ids, decision.id) != entry->second.ids.end())
+        return {};
     entry->second.ids.push_back(decision.id);
     ++decisions;
-    if (made) ++change.added;
     return {};
 }
 
@@ -96,6 +98,7 @@ Result<BookChange> DecisionBook::apply(const crowdsec::StreamAnswer& answer,
         for (const auto& decision : *active) {
             if (!isBanOfAddressScope(decision) || decision.value != value ||
                 scopeKind(decision.scope) != scopeKind(entry.scope) ||
+                entry.ids.size() == kMaxIdsPerValue ||
                 std::ranges::find(entry.ids, decision.id) != entry.ids.end())
                 continue;
             if (decisions == kMaxTrackedDecisions) return std::unexpected(tooMany());

@@ -17,6 +17,8 @@ namespace tarn::rulecmd {
 // The most decisions that the component keeps track of, over all values; past it the component
 // stops with an error rather than grow without bound.
 inline constexpr size_t kMaxTrackedDecisions = 1'000'000;
+// The ids kept of one value's bans; more bans on one value keep it all the same.
+inline constexpr size_t kMaxIdsPerValue = 64;
 
 // A decision whose value the feed reader would refuse, left out of the group.
 struct SkippedDecision {
@@ -55,7 +57,7 @@ class DecisionBook {
     struct Entry {
         rule::AddressKind kind;
         std::string scope;         // as the first decision spelled it, for the question
-        std::vector<int64_t> ids;  // of the known active bans
+        std::vector<int64_t> ids;  // of the known active bans, at most kMaxIdsPerValue
     };
     using Entries = std::unordered_map<std::string, Entry>;
 
