@@ -5,9 +5,10 @@ package's crowdsec run as a Local API alone and the gateway simulator serving a 
   idle        the component polling an unchanged Local API for --idle seconds: its CPU time and
               peak resident set over that time (the peak reset first through clear_refs)
   burst       --burst ban decisions imported at once (`cscli decisions import`): the saves they
-              cost, the time from the end of their creation to the edit-rule request and to the
-              batch's notice (the save looked at after the guard's settle time), and the batch's
-              CPU time and peak resident set
+              cost, the time from the end of their creation to the edit-rule request (up to one
+              interval of it is where the poll falls) and to the batch's notice (the save looked
+              at after the guard's settle time), the time from the batch's get-rule to its save,
+              and the batch's CPU time and peak resident set
   tarn-block  one `tarn-block --action add` run of one address on the same rule, under GNU time
               (median of --runs), the yardstick of one save
 
@@ -40,7 +41,7 @@ from gatewaysim import GatewaySim, make_certs  # noqa: E402
 from peak_run import TIME, run_measured  # noqa: E402
 
 EDIT_RULE = "/web/api/edit-rule"
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+GET_RULE = "/web/api/get-rule"
 
 
 def parse_args(argv):
@@ -56,9 +57,13 @@ def parse_args(argv):
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+    """The process's CPU time so far, to the nanosecond: /proc/PID/stat counts in clock ticks of
+    10 ms, more than a minute of idle polls takes."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+            total += int(stat.read().split()[0])
+    return total / 1e9
 
 
 def peak_kib(pid):
@@ -100,14 +105,16 @@ class Component:
 
 
 def yardstick(sim, reply, folder, block_command, runs):
-    walls = []
+    """The median wall seconds and peak KiB of one tarn-block run on the rule."""
+    walls, peaks = [], []
     for _ in range(runs):
         sim.rules = {RULE_ID: reply}
         done = run_measured(block_command, folder / "peak")
         if done.returncode != 0:
             raise SystemExit("crowdsec_burst: tarn-block failed: %s" % done.stderr.decode(errors="replace"))
         walls.append(done.wall)
-    return statistics.median(walls)
+        peaks.append(done.peak_kib)
+    return statistics.median(walls), statistics.median(peaks)
 
 
 def main(argv):
@@ -132,12 +139,19 @@ def main(argv):
             with open(config, "a") as out:
                 out.write("[crowdsec]\nurl = %s\napi_key = %s\n" % (lapi.url, lapi.bouncer()))
             common = ["--config", str(config), "--cacert", str(certs.ca), "--id", str(RULE_ID)]
-            block_run = yardstick(sim, reply, folder, [args.block, *common, "--action", "add", "--email", "one@spam.example"], args.runs)
+            block_run, block_peak = yardstick(sim, reply, folder, [args.block, *common, "--action", "add", "--email", "one@spam.example"], args.runs)
 
             sim.rules = {RULE_ID: reply}
             sim.saved.clear()
-            saves_at = []
-            sim.before_request = lambda exchange: saves_at.append(time.monotonic()) if exchange.target.startswith(EDIT_RULE) else None
+            saves_at, fetches_at = [], []
+
+            def note(exchange):
+                if exchange.target.startswith(EDIT_RULE):
+                    saves_at.append(time.monotonic())
+                elif exchange.target.startswith(GET_RULE):
+                    fetches_at.append(time.monotonic())
+
+            sim.before_request = note
             env_runtime = folder / "runtime"
             env_runtime.mkdir(mode=0o700)
             os.environ["XDG_RUNTIME_DIR"] = str(env_runtime)
@@ -153,6 +167,7 @@ def main(argv):
 
             reset_peak(pid)
             seen = len(component.lines)
+            fetches_at.clear()
             batch_cpu = cpu_seconds(pid)
             lapi.cscli("decisions", "import", "-i", str(folder / "burst.csv"))
             created = time.monotonic()
@@ -162,6 +177,8 @@ def main(argv):
             component.stop()
             saves = len(saves_at)
             to_save = saves_at[0] - created if saves_at else float("nan")
+            # The batch's first get-rule follows the poll that brought the burst at once.
+            fetch_to_save = saves_at[0] - fetches_at[0] if saves_at and fetches_at else float("nan")
     finally:
         if lapi is not None:
             lapi.stop()
@@ -172,8 +189,9 @@ def main(argv):
     print("  batch notice: %s" % line)
     print("  saves for the burst: %d (target 1)" % saves)
     print("  creation to edit-rule request: %.2f s (target at most %.2f = interval + one tarn-block run)" % (to_save, bound))
+    print("  the batch's get-rule to its edit-rule request: %.2f s (the poll's phase is the rest)" % fetch_to_save)
     print("  creation to the batch's notice (after the guard's look): %.2f s" % (at - created))
-    print("  one tarn-block run on the same rule: %.3f s (median of %d)" % (block_run, args.runs))
+    print("  one tarn-block run on the same rule: %.3f s, peak RSS %.1f MiB (median of %d)" % (block_run, block_peak / 1024, args.runs))
     print("  idle %d s: CPU %.3f s, peak RSS %.1f MiB" % (args.idle, idle_cpu, idle_peak / 1024))
     print("  burst batch: CPU %.3f s, peak RSS %.1f MiB" % (batch_cpu, batch_peak / 1024))
     missed = []

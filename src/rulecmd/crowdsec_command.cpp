@@ -102,8 +102,9 @@ class Component {
     // poll that failed may have moved the key's position in the stream), else what changed.
     Status poll() {
         auto answer = api_->stream(needStartup_);
-        if (!answer) return std::unexpected(answer.error());
-        auto change = needStartup_ ? book_.startWith(*answer) : book_.apply(*answer, *api_);
+        auto change = !answer        ? Result<BookChange>(std::unexpected(answer.error()))
+                      : needStartup_ ? book_.startWith(*answer)
+                                     : book_.apply(*answer, *api_);
         if (!change) {
             needStartup_ = true;
             return std::unexpected(change.error());

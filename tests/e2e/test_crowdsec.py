@@ -4,6 +4,7 @@ configuration, database and loopback port in a temporary folder, no online API) 
 simulator: the managed group follows the active bans, and nothing else in the rule changes."""
 
 import copy
+import http.server
 import os
 import signal
 import subprocess
@@ -322,3 +323,58 @@ def test_a_second_signal_ends_the_component_at_once(lapi_clean, setup, sim, comp
     assert made.process.wait(5) == 128 + signal.SIGTERM
     release.set()
     made.stop(expect=128 + signal.SIGTERM)
+
+
+class ScriptedLocalApi(http.server.BaseHTTPRequestHandler):
+    """A Local API that gives the answers of `script` in turn, then the last one again."""
+
+    script = []
+    paths = []
+
+    def do_GET(self):
+        type(self).paths.append(self.path)
+        body = self.script[min(len(self.paths), len(self.script)) - 1]
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+GOOD_STARTUP = b'{"deleted":null,"new":[{"id":1,"scope":"Ip","type":"ban","value":"192.0.2.60","duration":"1h"}]}'
+
+
+def test_garbled_and_oversized_answers_are_a_notice_and_a_retry_from_the_start(setup, sim, component):
+    ScriptedLocalApi.script = [
+        b'{"new":[{"id":"1","scope":"Ip","type":"ban","value":"192.0.2.60"}]}',
+        b'{"new":[' + b" " * (64 << 20) + b"]}",
+        b"<html>",
+        GOOD_STARTUP,
+        b'{"deleted":null,"new":null}',
+    ]
+    ScriptedLocalApi.paths = []
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ScriptedLocalApi)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    argv, env, key = setup
+    config = Path(argv[3])
+    config.write_text(config.read_text().replace(
+        next(line for line in config.read_text().splitlines() if line.startswith("url = ")),
+        "url = http://127.0.0.1:%d/" % server.server_address[1]))
+    try:
+        made = component()  # the startup that came after the three bad answers
+        assert managed(sim) == {"192.0.2.60"}
+        faults = made.notices("повтор через")
+        assert len(faults) == 3, made.lines
+        assert b"new[0].id \xd0\xbd\xd0\xb5 \xd1\x86\xd0\xb5\xd0\xbb\xd0\xbe\xd0\xb5" in faults[0]  # "не целое"
+        assert "ответ сервера больше 64 МиБ".encode() in faults[1]
+        assert "не JSON".encode() in faults[2]
+        # Every poll after a fault asks for the whole state again.
+        assert ["startup=true" in path for path in ScriptedLocalApi.paths[:4]] == [True] * 4
+        assert made.wait_for(lambda: len(ScriptedLocalApi.paths) >= 5)
+        assert "startup=true" not in ScriptedLocalApi.paths[4]
+        made.stop()
+    finally:
+        server.shutdown()
+        server.server_close()
