@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/ascii_case.h"
-#include "tool/feed_address.h"
+#include "rulecmd/feed.h"
 
 namespace tarn::rulecmd {
 namespace {
@@ -32,19 +32,15 @@ bool isBanOfAddressScope(const crowdsec::Decision& decision) {
 Status DecisionBook::take(Entries& entries, size_t& decisions, const crowdsec::Decision& decision,
                           BookChange& change) {
     if (!isBanOfAddressScope(decision)) return {};
-    const auto expected = *scopeKind(decision.scope);
-    auto kind = tool::feedAddressKind(decision.value);
-    if (!kind) {
-        change.skipped.push_back({decision, kind.error().message});
-        return {};
-    }
-    if (*kind != expected) {
-        change.skipped.push_back(
-            {decision, expected == rule::AddressKind::Ip ? "не IP-адрес" : "не адрес e-mail"});
+    // Exactly what the feed reader would refuse: a value it would not read back as this line.
+    const rule::Address address{*scopeKind(decision.scope), decision.value};
+    if (auto problem = feedLineProblem(address)) {
+        change.skipped.push_back({decision, std::move(*problem)});
         return {};
     }
     if (decisions == kMaxTrackedDecisions) return std::unexpected(tooMany());
-    auto [entry, made] = entries.try_emplace(decision.value, Entry{*kind, decision.scope, {}});
+    auto [entry, made] =
+        entries.try_emplace(decision.value, Entry{address.kind, decision.scope, {}});
     if (made) ++change.added;
     if (entry->second.ids.size() == kMaxIdsPerValue ||
         std::ranges::find(entry->second.ids, decision.id) != entry->second.ids.end())

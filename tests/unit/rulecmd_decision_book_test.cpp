@@ -51,7 +51,8 @@ TEST(DecisionBook, StartupTakesTheBansOfTheAddressScopesAndSkipsWhatTheFeedRefus
         {ban(1, "192.0.2.1"), ban(2, "198.51.100.0/24", "Range"), ban(3, "a@x.example", "email"),
          ban(4, "b@x.example", "EMAIL"), Decision{5, "Ip", "captcha", "192.0.2.5"},
          ban(6, "alice", "username"), ban(7, "bad value", "email"), ban(8, "a@x.example", "Ip"),
-         ban(9, "192.0.2.0/33", "Range"), ban(10, "192.0.2.1")},
+         ban(9, "192.0.2.0/33", "Range"), ban(10, "192.0.2.1"),
+         ban(12, std::string(1100, 'a') + "@x.example", "email"), ban(13, " 192.0.2.3", "Ip")},
         {ban(11, "203.0.113.9")}};
     auto change = book.startWith(answer);
     ASSERT_TRUE(change) << change.error().message;
@@ -61,10 +62,12 @@ TEST(DecisionBook, StartupTakesTheBansOfTheAddressScopesAndSkipsWhatTheFeedRefus
     EXPECT_EQ(change->added, 4u);
     std::vector<std::pair<int64_t, std::string>> skipped;
     for (const auto& s : change->skipped) skipped.emplace_back(s.decision.id, s.reason);
-    EXPECT_EQ(
-        skipped,
-        (std::vector<std::pair<int64_t, std::string>>{
-            {7, "пробел внутри адреса"}, {8, "не IP-адрес"}, {9, "неверная длина префикса"}}));
+    EXPECT_EQ(skipped,
+              (std::vector<std::pair<int64_t, std::string>>{{7, "пробел внутри адреса"},
+                                                            {8, "в списке был бы адресом e-mail"},
+                                                            {9, "неверная длина префикса"},
+                                                            {12, "не записать строкой списка"},
+                                                            {13, "не записать строкой списка"}}));
     const auto feed = book.feed();
     EXPECT_EQ(feed[0].kind, AddressKind::Ip);
     EXPECT_EQ(feed[2].kind, AddressKind::Email);
