@@ -202,14 +202,15 @@ def test_long_running_follows_added_deleted_and_expired_decisions(lapi_clean, se
     # Each change is made once the component's last batch is over (its save looked at after the
     # guard's settle time of 1 to 2 s), and must be in the rule within two intervals.
     lapi_clean.ban("192.0.2.10")
-    lapi_clean.ban("new@bad.example", scope="email", duration="4s")
+    # Long enough to end only after the delete below has been taken in, however slow the build.
+    lapi_clean.ban("new@bad.example", scope="email", duration="8s")
     assert made.wait_for(lambda: managed(sim) == {"192.0.2.10", "new@bad.example"}, timeout=2.5)
     assert made.wait_for(lambda: made.notices("изменения: блокировок 2; добавлено 2, удалено 0, правило сохранено"))
     lapi_clean.delete(lapi_clean.ids("192.0.2.10")[0])
-    assert made.wait_for(lambda: managed(sim) == {"new@bad.example"}, timeout=2.5)
+    assert made.wait_for(lambda: managed(sim) == {"new@bad.example"}, timeout=2.5), made.lines
     assert made.wait_for(lambda: made.notices("изменения: блокировок 1; добавлено 0, удалено 1"))
     # The other one expires on its own.
-    assert made.wait_for(lambda: managed(sim) == set(), timeout=4 + 2.5)
+    assert made.wait_for(lambda: managed(sim) == set(), timeout=8 + 2.5)
     assert unmanaged(sim) == UNMANAGED
     made.stop()
     assert made.lines[-1] == "crowdsec: остановлен по сигналу\n".encode()
