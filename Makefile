@@ -4,7 +4,9 @@
 # tarn-rule show --json runs on a 120 MiB rule name that needs an escape in every byte against one
 # that needs none, a 10,000-address feed blocked by one tarn-rule apply run against tarn-block runs
 # on a 10 MB rule, feeds of 100 to a million addresses applied to that rule (CPU per address, and
-# 100 addresses against one tarn-block run), a large rule edit against jq and the JSON tree against
+# 100 addresses against one tarn-block run), a burst of 1,000 CrowdSec decisions into a running
+# tarn-rule crowdsec on that rule (one save, its time beside one tarn-block run, CPU and peak while
+# idle and per batch), a large rule edit against jq and the JSON tree against
 # the trees it was chosen over, and checks that hostile --cacert files of the largest accepted size
 # are read in under a second.
 # `make fuzz` runs every fuzz harness for FUZZ_SECONDS each, `make soak` runs the tool 1,000 times.
@@ -124,6 +126,7 @@ bench: test-build
 	$(PYTHON) bench/escaped_name.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(PYTHON) bench/apply_feed.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(PYTHON) bench/apply_scaling.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
+	$(PYTHON) bench/crowdsec_burst.py --block $(abspath $(BUILD_DIR))/tarn-block --rule-binary $(abspath $(BUILD_DIR))/tarn-rule
 	$(BUILD_DIR)/bench-rule_edit
 	$(BUILD_DIR)/bench-json_tree
 	$(BUILD_DIR)/bench-pem_read

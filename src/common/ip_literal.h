@@ -13,4 +13,8 @@ bool isIpLiteral(std::string_view host);
 // The IPv6 half of the same rule: the hosts that need brackets before a port can follow them.
 bool isIpv6Literal(std::string_view host);
 
+// Whether the host is a loopback address written as such: an IPv4 address in 127.0.0.0/8 or
+// the IPv6 address ::1. A name ("localhost") is not: what it resolves to is up to the resolver.
+bool isLoopbackLiteral(std::string_view host);
+
 }  // namespace tarn

@@ -60,6 +60,10 @@ Result<Settings> loadConfig(const std::string& path) {
         settings.lockDir = valueOf(rules->second, "lock_dir");
         settings.backupDir = valueOf(rules->second, "backup_dir");
     }
+    if (const auto crowdsec = ini->find("crowdsec"); crowdsec != ini->end())
+        settings.crowdsec = CrowdsecSettings{
+            valueOf(crowdsec->second, "url"), secretOf(crowdsec->second, "api_key"),
+            valueOf(crowdsec->second, "scopes"), valueOf(crowdsec->second, "ca_cert")};
     return settings;
 }
 

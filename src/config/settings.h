@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -32,6 +33,15 @@ struct KeytabLogin {
 
 using LoginSettings = std::variant<LocalAccount, NtlmAccount, KeytabLogin>;
 
+// Section [crowdsec], for tarn-rule crowdsec: the CrowdSec Local API that decides the blocks.
+// The keys as written; the command checks them.
+struct CrowdsecSettings {
+    std::string url;     // the Local API's base address; empty when not set
+    SecretBytes apiKey;  // the component's key (cscli bouncers add)
+    std::string scopes;  // the decision scopes asked for, comma-separated; empty when not set
+    std::string caCert;  // the PEM roots for an https Local API; empty: the system's
+};
+
 struct Settings {
     std::string host;  // as configured: a name or address, optionally with ":" and a port
     LoginSettings login;
@@ -42,6 +52,8 @@ struct Settings {
     // save; empty when not set (an initializer of its own, so that a settings literal may leave
     // it out).
     std::string backupDir{};
+    // Section [crowdsec]; absent when the file has none.
+    std::optional<CrowdsecSettings> crowdsec{};
 };
 
 }  // namespace tarn::config

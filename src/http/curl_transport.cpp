@@ -12,6 +12,7 @@
 #include "common/ascii_case.h"
 #include "common/blank_trim.h"
 #include "common/huge_pages.h"
+#include "common/ip_literal.h"
 #include "common/size_text.h"
 #include "common/wiping_allocator.h"
 #include "http/curl_option.h"
@@ -269,10 +270,11 @@ Status setMethodAndBody(CURL* curl, const Request& request, Exchange& ex) {
 }
 
 // The gateway is reached over https only: libcurl is told so as well (also for redirects,
-// which it never follows here), and a handle that cannot be held to it sends nothing.
-Status restrictToHttps(CURL* curl) {
+// which it never follows here), and a handle that cannot be held to it sends nothing. A
+// transport that allows plain http to a loopback address has checked the address already.
+Status restrictToHttps(CURL* curl, bool loopbackHttp) {
     const CurlOption options[] = {
-        {CURLOPT_PROTOCOLS_STR, "https"},
+        {CURLOPT_PROTOCOLS_STR, loopbackHttp ? "http,https" : "https"},
         {CURLOPT_REDIR_PROTOCOLS_STR, "https"},
     };
     if (auto set = setOptions(curl, options); !set) {
@@ -331,8 +333,8 @@ struct ResetOnExit {
 
 // Every option of one exchange; the first that libcurl refuses stops it before anything is sent.
 Status configure(CURL* curl, const Request& request, const std::string& target, curl_slist* headers,
-                 Exchange& ex) {
-    if (auto set = restrictToHttps(curl); !set) return set;
+                 Exchange& ex, bool loopbackHttp) {
+    if (auto set = restrictToHttps(curl, loopbackHttp); !set) return set;
     if (auto set = setOption(curl, CURLOPT_URL, target.c_str()); !set) return set;
     if (auto set = setConnectionOptions(curl, ex.limits); !set) return set;
     if (auto set = applyTlsSettings(curl, ex.tls); !set) return set;
@@ -380,6 +382,13 @@ CurlTransport::CurlTransport(TlsSettings tls, TransportLimits limits)
         ready_ = std::unexpected(wrap("не удалось подготовить libcurl: ", opened.error()));
 }
 
+std::unique_ptr<CurlTransport> CurlTransport::allowingLoopbackHttp(TlsSettings tls,
+                                                                   TransportLimits limits) {
+    auto transport = std::make_unique<CurlTransport>(std::move(tls), limits);
+    transport->loopbackHttp_ = true;
+    return transport;
+}
+
 CurlTransport::~CurlTransport() {
     if (curl_ != nullptr) curl_easy_cleanup(curl_);
 }
@@ -387,7 +396,9 @@ CurlTransport::~CurlTransport() {
 Result<Response> CurlTransport::roundTrip(const Request& request) {
     auto url = parseURL(request.url);
     if (!url) return std::unexpected(url.error());
-    if (url->scheme != "https") return makeError("plain http refused: only https is used");
+    if (url->scheme != "https" && !(loopbackHttp_ && isLoopbackLiteral(url->host)))
+        return makeError(loopbackHttp_ ? "plain http refused: only to a loopback address"
+                                       : "plain http refused: only https is used");
     if (auto ok = checkRequest(request); !ok) return std::unexpected(ok.error());
     if (!ready_) return std::unexpected(ready_.error());
 
@@ -402,7 +413,7 @@ Result<Response> CurlTransport::roundTrip(const Request& request) {
     // so each exchange starts from a clean handle and leaves none pointing at its state.
     ResetOnExit resetOnExit{curl_};
     const std::string target = url->text();
-    if (auto ok = configure(curl_, request, target, headers->get(), ex); !ok)
+    if (auto ok = configure(curl_, request, target, headers->get(), ex, loopbackHttp_); !ok)
         return std::unexpected(ok.error());
 
     CURLcode code = curl_easy_perform(curl_);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 
 #include "common/result.h"
 #include "http/message.h"
@@ -36,8 +37,15 @@ class CurlTransport : public Transport {
 
     Result<Response> roundTrip(const Request& request) override;
 
+    // A transport that also takes plain http, to a loopback address written as such (127.0.0.0/8,
+    // ::1) and nowhere else: the CrowdSec Local API listens there by default. The gateway's client
+    // is made with the constructor above and so can never send without TLS.
+    static std::unique_ptr<CurlTransport> allowingLoopbackHttp(TlsSettings tls,
+                                                               TransportLimits limits = {});
+
   private:
     CURL* curl_;
+    bool loopbackHttp_ = false;
     TlsSettings tls_;
     TransportLimits limits_;
     Status ready_;  // why the handle could not be had, when it could not

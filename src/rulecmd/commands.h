@@ -29,6 +29,7 @@ Result<int> runSync(const RuleRun& run, tool::Process& process);
 Result<int> runRestore(const RuleRun& run, tool::Process& process);
 Result<int> runLockPath(const RuleRun& run, tool::Process& process);
 Result<int> runExpire(const RuleRun& run, tool::Process& process);
+Result<int> runCrowdsec(const RuleRun& run, tool::Process& process);
 
 // The day the run's block ends (--until against the local clock now), none without --until; a
 // date that has passed or lies too far ahead is refused as an option.

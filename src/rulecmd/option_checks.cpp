@@ -64,6 +64,12 @@ Status checkOwnOptions(Subcommand subcommand, const RuleOptions& options, RuleRu
         case Subcommand::Restore:
             if (options.file.empty()) return makeError("--file обязателен");
             break;
+        case Subcommand::Crowdsec:
+            if (options.interval < 1 || options.interval > kMaxInterval)
+                return makeError("--interval должен быть от 1 до " + std::to_string(kMaxInterval) +
+                                 " секунд");
+            if (run.desc.empty()) run.desc = kCrowdsecDesc;
+            break;
     }
     return {};
 }
@@ -85,7 +91,9 @@ Result<RuleRun> checkRuleOptions(Subcommand subcommand, const RuleOptions& optio
                 options.summary,
                 options.backupDir,
                 subcommandName(subcommand),
-                options.skipInvalid};
+                options.skipInvalid,
+                options.once,
+                options.interval};
     if (auto named = tool::checkRuleNamed(options.config, options.id); !named)
         return std::unexpected(named.error());
     if (auto own = checkOwnOptions(subcommand, options, run); !own)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 #include "rule/address.h"
@@ -31,9 +32,16 @@ struct RuleRun {
     std::string backupDir;                             // apply, sync, restore: --backup-dir
     std::string_view command;                          // the subcommand's name
     bool skipInvalid = false;                          // apply, sync
+    bool once = false;                                 // crowdsec
+    int64_t interval = 10;                             // crowdsec: seconds
     std::optional<EndDate> until{};                    // apply add, sync: the end of the block
     std::optional<std::chrono::year_month_day> now{};  // expire: the date of --now
 };
+
+// The description that the CrowdSec component's groups carry when --desc names none.
+inline constexpr std::string_view kCrowdsecDesc = "CrowdSec";
+// The longest --interval: a day.
+inline constexpr int64_t kMaxInterval = 86400;
 
 // The options of the subcommand typed, or the message of the first check they fail: --config
 // and --id first, then what the subcommand itself needs, then the exclusion of --cacert and

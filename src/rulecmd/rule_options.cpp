@@ -169,7 +169,26 @@ constexpr std::array<Field, 8> kExpire{{
     kBackupDir,  // expire
 }};
 
-constexpr std::array<SubcommandInfo, 7> kSubcommands{{
+// crowdsec
+constexpr std::array<Field, 8> kCrowdsec{{
+    kConfig,
+    kId,
+    {{"desc", OptionKind::Text,
+      "Описание (\"d\") групп, которыми владеет компонент (по умолчанию \"CrowdSec\")"},
+     &RuleOptions::desc},
+    {{"once", OptionKind::Boolean, "Только начальная синхронизация с Local API, затем выход"},
+     nullptr,
+     nullptr,
+     &RuleOptions::once},
+    {{"interval", OptionKind::Integer, "Секунд между опросами Local API (по умолчанию 10)"},
+     nullptr,
+     &RuleOptions::interval},
+    kCacert,
+    kInsecure,
+    kBackupDir,  // crowdsec
+}};
+
+constexpr std::array<SubcommandInfo, 8> kSubcommands{{
     {Subcommand::Show, "show", "показать правило (с --json: резервная копия для restore)",
      "tarn-rule show --config ФАЙЛ --id N [--json | [--feed | --summary [--json]] [--desc "
      "ОПИСАНИЕ]]",
@@ -211,6 +230,12 @@ constexpr std::array<SubcommandInfo, 7> kSubcommands{{
      "Удаляет одним сохранением правила группы, у которых в описании срок \"[до ГГГГ-ММ-ДД]\" "
      "прошёл (группа действует весь этот день), вместе с их адресами; другие группы не меняет.",
      kExpire},
+    {Subcommand::Crowdsec, "crowdsec", "держать группу правила в согласии с решениями CrowdSec",
+     "tarn-rule crowdsec --config ФАЙЛ --id N [--desc ОПИСАНИЕ] [--once] [--interval СЕКУНД] "
+     "[--backup-dir ПАПКА]",
+     "Компонент CrowdSec (bouncer): делает адреса групп с описанием ОПИСАНИЕ равными активным "
+     "блокировкам Local API и держит их такими, опрашивая его раз в --interval секунд.",
+     kCrowdsec},
 }};
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace tarn::rulecmd {
 
-enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath, Expire };
+enum class Subcommand { Show, Check, Apply, Sync, Restore, LockPath, Expire, Crowdsec };
 
 // The options of every subcommand; each subcommand reads only those of its own table.
 struct RuleOptions {
@@ -35,6 +35,8 @@ struct RuleOptions {
     std::string now;          // expire: the clock of a plan being checked
     // apply, sync: leave out and name the invalid lines of the feed instead of refusing it.
     bool skipInvalid = false;
+    bool once = false;      // crowdsec: the startup sync alone
+    int64_t interval = 10;  // crowdsec: seconds between polls of the Local API
 
     friend bool operator==(const RuleOptions&, const RuleOptions&) = default;
 };

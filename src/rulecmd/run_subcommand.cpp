@@ -23,6 +23,8 @@ Result<int> runSubcommand(Subcommand subcommand, const RuleOptions& options,
             return runLockPath(*run, process);
         case Subcommand::Expire:
             return runExpire(*run, process);
+        case Subcommand::Crowdsec:
+            return runCrowdsec(*run, process);
     }
     return makeError("неизвестная команда");
 }

@@ -38,7 +38,13 @@ TraceOrigin originOf(const RuleRun& run, const tool::GatewaySession& session) {
 
 }  // namespace
 
-Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& process) {
+Result<std::optional<FileDescriptor>> lockBatch(const SavingSession& saving, const RuleRun& run,
+                                                tool::Process& process) {
+    return lockRule(saving.session->lockDir(), saving.session->host(), run.target.id,
+                    process.notices());
+}
+
+Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& process, LockHold hold) {
     SavingSession saving;
     auto session = tool::GatewaySession::prepare(run.target);
     if (!session) return std::unexpected(session.error());
@@ -47,9 +53,8 @@ Result<SavingSession> openSavingSession(const RuleRun& run, tool::Process& proce
     if (!backups) return std::unexpected(backups.error());
     saving.store = std::make_unique<SavingStore>(*saving.session, originOf(run, *saving.session),
                                                  std::move(*backups));
-    if (!run.dryRun) {
-        auto lock = lockRule(saving.session->lockDir(), saving.session->host(), run.target.id,
-                             process.notices());
+    if (!run.dryRun && hold == LockHold::WholeRun) {
+        auto lock = lockBatch(saving, run, process);
         if (!lock) return std::unexpected(lock.error());
         saving.lock = std::move(*lock);
     }

@@ -5,13 +5,13 @@ namespace tarn::rulecmd {
 
 SavingStore::SavingStore(tool::RuleStore& gateway, TraceOrigin origin,
                          std::unique_ptr<RuleBackups> backups, TraceWriter writeLine)
-    : gateway_(gateway),
+    : gateway_(&gateway),
       origin_(std::move(origin)),
       backups_(std::move(backups)),
       writeLine_(std::move(writeLine)) {}
 
 Result<json::Document> SavingStore::fetchRule() {
-    auto rule = gateway_.fetchRule();
+    auto rule = gateway_->fetchRule();
     if (rule && backups_) backups_->fetched(rule->root());
     return rule;
 }
@@ -22,7 +22,7 @@ Result<json::Document> SavingStore::saveRule(const json::Value& rule) {
             return std::unexpected(backedUp.error());
     }
     tried_ = true;
-    auto answer = gateway_.saveRule(rule);
+    auto answer = gateway_->saveRule(rule);
     if (answer) ++saves_;
     return answer;
 }

@@ -29,6 +29,10 @@ class SavingStore : public tool::RuleStore {
     Result<json::Document> fetchRule() override;
     Result<json::Document> saveRule(const json::Value& rule) override;
 
+    // From now on the fetches and saves go through `gateway`, a store over the same session: a
+    // run that keeps its session for hours sends through one that logs in again (ReloginStore).
+    void sendThrough(tool::RuleStore& gateway) { gateway_ = &gateway; }
+
     // The change held: its line, with the saves made since the last line. Nothing when no save
     // was tried since then (a dry run, a change of nothing).
     void traceChange(const ChangeSummary& change);
@@ -38,7 +42,7 @@ class SavingStore : public tool::RuleStore {
   private:
     void trace(const SaveRecord& record, const ChangeSummary& change);
 
-    tool::RuleStore& gateway_;
+    tool::RuleStore* gateway_;
     TraceOrigin origin_;
     std::unique_ptr<RuleBackups> backups_;
     TraceWriter writeLine_;

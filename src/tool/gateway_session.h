@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -46,6 +47,8 @@ class GatewaySession : public RuleStore {
     // The account the session logs in as: the user name, or the principal of a keytab login;
     // never a secret.
     const std::string& accountName() const;
+    // The configuration's section [crowdsec], for tarn-rule crowdsec; absent when there is none.
+    const std::optional<config::CrowdsecSettings>& crowdsec() const { return settings_.crowdsec; }
 
     // Opens the session and logs in.
     Status logIn();

@@ -4,6 +4,7 @@ tarn-rule subcommand run guarded (no TLS key log, no core, memory closed to othe
 the same user), end with a message when memory runs out, and bring no raw control character from
 the gateway, the rule or a feed to a person's terminal."""
 
+import http.server
 import json
 import os
 import shutil
@@ -44,6 +45,7 @@ def commands():
         Command("apply", rule_binary(), ("apply", "--id", "1", "--action", "add", "--file", "{feed}"), True),
         Command("restore", rule_binary(), ("restore", "--id", "1", "--file", "{backup}"), True),
         Command("expire", rule_binary(), ("expire", "--id", "1"), True),
+        Command("crowdsec", rule_binary(), ("crowdsec", "--id", "1", "--once"), True),
     ]
 
 
@@ -66,11 +68,43 @@ class Folder(NamedTuple):
     runtime: str
 
 
+# The key that the crowdsec command sends to the Local API below, never to be shown.
+CROWDSEC_KEY = "lapi-key-<s3cr3t>"
+
+
+class QuietLocalApi(http.server.BaseHTTPRequestHandler):
+    """A CrowdSec Local API that holds no decision: all that crowdsec --once needs of one."""
+
+    def do_GET(self):
+        ok = self.headers.get("X-Api-Key") == CROWDSEC_KEY
+        body = b'{"new":null,"deleted":null}' if ok else b'{"message":"access forbidden"}'
+        self.send_response(200 if ok else 403)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+@pytest.fixture(scope="module")
+def local_api():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), QuietLocalApi)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield "http://127.0.0.1:%d/" % server.server_address[1]
+    server.shutdown()
+    server.server_close()
+
+
 @pytest.fixture
-def folder(sim, certs):
+def folder(sim, certs, local_api):
     top = tempfile.mkdtemp(prefix="tarn-guard-")
     os.chmod(top, 0o755)
     config = str(local_login(top, sim))
+    with open(config, "a") as out:
+        out.write("[crowdsec]\nurl = %s\napi_key = %s\n" % (local_api, CROWDSEC_KEY))
+    e2e_support.add_secret(CROWDSEC_KEY)
     ca = os.path.join(top, "ca.pem")
     shutil.copy(certs.ca, ca)
     os.chmod(ca, 0o644)

@@ -24,6 +24,25 @@ TEST(LoadConfig, TakesHostAuthTypeAndTheMatchingSection) {
     EXPECT_EQ(keytab->principal, "svc@EXAMPLE.ORG");
 }
 
+TEST(LoadConfig, TakesTheCrowdsecSectionAsWrittenWhenThereIsOne) {
+    const ScratchDir dir;
+    const auto with = tarn::config::loadConfig(
+        dir.write("with",
+                  "[tarn]\nhost = gw\nauth_type = local\n[local]\nusername = u\n"
+                  "[crowdsec]\nurl = https://lapi.example/\napi_key = k3y\nscopes = ip,Email\n",
+                  0600));
+    ASSERT_TRUE(with.has_value()) << with.error().message;
+    ASSERT_TRUE(with->crowdsec.has_value());
+    EXPECT_EQ(with->crowdsec->url, "https://lapi.example/");
+    EXPECT_EQ(with->crowdsec->apiKey.view(), "k3y");
+    EXPECT_EQ(with->crowdsec->scopes, "ip,Email");
+    EXPECT_EQ(with->crowdsec->caCert, "");
+    const auto without = tarn::config::loadConfig(
+        dir.write("without", "[tarn]\nhost = gw\nauth_type = local\n[local]\n", 0600));
+    ASSERT_TRUE(without.has_value());
+    EXPECT_FALSE(without->crowdsec.has_value());
+}
+
 // Each auth type yields its own login from its own section; missing keys read as empty, for the
 // login to judge.
 TEST(LoadConfig, EachAuthTypeGivesItsLogin) {

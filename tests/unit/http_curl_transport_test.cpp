@@ -346,6 +346,27 @@ TEST(CurlTransport, RefusesRequestsThatCannotGoOnTheWire) {
 
 // An option that libcurl refuses stops the exchange before anything is sent, named in the
 // error that the client reports for the request.
+// Plain http goes to a loopback address written as such, and only from a transport made for
+// it; the gateway's transport keeps refusing it (the case above).
+TEST(CurlTransport, TakesPlainHttpToALoopbackLiteralOnlyWhenMadeForIt) {
+    LoopbackServer plain({{httpAnswer(200, {}, "local")}, {httpAnswer(200, {}, "local")}});
+    auto transport = CurlTransport::allowingLoopbackHttp(anyCertificate());
+    auto answer = transport->roundTrip(get(plain.url("/v1/decisions")));
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->body, "local");
+    const std::pair<std::string, std::string> refused[] = {
+        {plain.url("/", "localhost"), "plain http refused: only to a loopback address"},
+        {"http://192.0.2.1:8080/", "plain http refused: only to a loopback address"},
+        {"http://[::ffff:127.0.0.1]:8080/", "plain http refused: only to a loopback address"},
+    };
+    for (const auto& [url, error] : refused) {
+        auto sent = transport->roundTrip(get(url));
+        ASSERT_FALSE(sent) << url;
+        EXPECT_EQ(sent.error().message, error) << url;
+    }
+    EXPECT_EQ(plain.requests().size(), 1u);
+}
+
 TEST(CurlTransport, RefusedOptionIsNamedAndNothingIsSent) {
     LoopbackServer server({{httpAnswer(200, {}, "")}}, makeLoopbackContext());
     TransportLimits limits;

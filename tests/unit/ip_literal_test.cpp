@@ -45,4 +45,24 @@ TEST(IpLiteral, TakesTheAddressesInetPtonReadsAndNothingAroundThem) {
     }
 }
 
+TEST(IpLiteral, LoopbackIsTheLiteralsOf127Slash8AndColonColon1Alone) {
+    const std::pair<std::string, bool> cases[] = {
+        {"127.0.0.1", true},
+        {"127.255.255.254", true},
+        {"::1", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"126.255.255.255", false},
+        {"128.0.0.1", false},
+        {"::ffff:127.0.0.1", false},  // a mapped address travels as IPv4 on a dual socket
+        {"::2", false},
+        {"localhost", false},
+        {"127.0.0.1.", false},
+        {"127.1", false},
+        {"[::1]", false},
+        {"", false},
+    };
+    for (const auto& [host, loopback] : cases)
+        EXPECT_EQ(tarn::isLoopbackLiteral(host), loopback) << host;
+}
+
 }  // namespace
