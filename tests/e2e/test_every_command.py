@@ -23,7 +23,19 @@ GET_RULE = "/web/api/get-rule"
 EDIT_RULE = "/web/api/edit-rule"
 NOBODY = 65534
 
-SMALL_RULE = {"id": 1, "name": "Правило", "belongingCriteria": {"sender": [{"d": "Спам", "m": ["spam@bad.example"]}]}}
+# Its dated group ended long ago, and the Local API below bans nothing that its CrowdSec group
+# lists, so that expire and crowdsec have something to save.
+SMALL_RULE = {
+    "id": 1,
+    "name": "Правило",
+    "belongingCriteria": {
+        "sender": [
+            {"d": "Спам", "m": ["spam@bad.example"]},
+            {"d": "Инцидент [до 2020-01-01]", "m": ["old@bad.example"]},
+            {"d": "CrowdSec", "i": ["198.51.100.7"]},
+        ]
+    },
+}
 
 
 class Command(NamedTuple):

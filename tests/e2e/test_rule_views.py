@@ -176,7 +176,9 @@ def piped(sim, tmp_path):
          "     IP      192.0.2.0/24\n"
          "4  группа, описание Фид\n"
          "     IP      2001:db8::1\n"
-         "итого: групп 2, адресов e-mail 1, IP-адресов 2\n"),
+         "5  группа, описание Фид [до 2027-01-09]\n"
+         "     e-mail  until@x.example\n"
+         "итого: групп 3, адресов e-mail 2, IP-адресов 2\n"),
         (["--desc", "Нет такого"], "правило 1, формат v3, имя Правило\nитого: групп 0, адресов e-mail 0, IP-адресов 0\n"),
         (["--summary"], SUMMARY.decode()),
         (["--summary", "--desc", "Фид"],
@@ -184,7 +186,8 @@ def piped(sim, tmp_path):
          "группа  e-mail  IP\n"
          "     1       1   1  описание Фид\n"
          "     4       0   1  описание Фид\n"
-         "итого: групп 2, адресов e-mail 1, IP-адресов 2\n"),
+         "     5       1   0  описание Фид [до 2027-01-09]\n"
+         "итого: групп 3, адресов e-mail 2, IP-адресов 2\n"),
         (["--id", "2", "--summary"], "правило 2, формат legacy\nитого: записей 2, CIDR 1, EMailMask 1\n"),
     ],
 )
@@ -205,8 +208,9 @@ def test_desc_and_summary_in_text(piped, show_args, args, stdout):
         (["--id", "1", "--summary", "--json", "--desc", "Фид"],
          {"desc": "Фид", "id": 1, "layout": "v3",
           "groups": [{"desc": "Фид", "emails": 1, "ips": 1, "position": 1},
-                     {"desc": "Фид", "emails": 0, "ips": 1, "position": 4}],
-          "totals": {"emails": 1, "entries": 0, "groups": 2, "ips": 2, "others": 0}}),
+                     {"desc": "Фид", "emails": 0, "ips": 1, "position": 4},
+                     {"desc": "Фид [до 2027-01-09]", "emails": 1, "ips": 0, "position": 5}],
+          "totals": {"emails": 2, "entries": 0, "groups": 3, "ips": 2, "others": 0}}),
         (["--id", "2", "--summary", "--json"],
          {"desc": None, "id": 2, "layout": "legacy", "groups": [],
           "totals": {"emails": 1, "entries": 2, "groups": 0, "ips": 1, "others": 0}}),
