@@ -20,7 +20,7 @@ BUILD_DIR = Path(tool_binary()).resolve().parent
 COMMANDS = ["tarn-block", "tarn-rule"]
 EXAMPLE = ROOT / "examples" / "tarn-block.conf"
 OPTIONS = ["--action", "--cacert", "--config", "--desc", "--email", "--id", "--insecure", "--ip"]
-SUBCOMMANDS = ["show", "check", "apply", "sync", "restore", "expire"]
+SUBCOMMANDS = ["show", "check", "apply", "sync", "restore", "expire", "crowdsec"]
 # The manual pages' languages: the folder of the page under doc/ and under share/man/, and two
 # section headings of the page. The Russian pages are the originals; the English ones translate them.
 LANGUAGES = {
