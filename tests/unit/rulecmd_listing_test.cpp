@@ -47,8 +47,8 @@ std::string summaryJson(const std::string& ruleText, std::optional<std::string_v
 }
 
 // Groups that --desc "Спам" names and does not name: another description, the same one with
-// an end marker (named) or in another case (not named), one that is no string, no "d", and elements that are no
-// groups although their "d" matches.
+// an end marker (named) or in another case (not named), one that is no string, no "d", and elements
+// that are no groups although their "d" matches.
 const std::string kMixedRule = R"({"name":"Блок","belongingCriteria":{"sender":[)"
                                R"({"d":"Спам","m":["a@x","b@x"],"i":["10.0.0.0/8"]},)"
                                R"({"d":"Другое","m":["c@x"]},)"
