@@ -26,8 +26,8 @@ TEST_FUZZ_SECONDS ?= 10
 # A test spends most of its time waiting on the simulator, the KDC or the rule tool's settle
 # time, so twice as many as there are cores, and no more than 8.
 E2E_WORKERS ?= $(shell n=$$(( $(JOBS) * 2 )); [ $$n -le 8 ] || n=8; echo $$n)
-# How many stages of `make test` run at once: the three compiles, then the suites and the
-# remaining compile.
+# How many stages of `make test` run at once: the three compiles, then the suites beside the
+# clang build, then the sanitizer build's two suites.
 TEST_STAGES ?= 3
 FUZZ_CXX ?= clang++-19
 CCACHE := $(shell command -v ccache 2>/dev/null)
@@ -67,8 +67,10 @@ test-build: test-deps build
 unit: test-build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
-# The end-to-end suite checks the package that `make package` leaves in PACKAGE_DIR.
-E2E = $(PYTHON) -m pytest -q $(if $(filter 0,$(E2E_WORKERS)),,-n $(E2E_WORKERS)) tests/e2e
+# The end-to-end suite checks the package that `make package` leaves in PACKAGE_DIR. Tests that
+# share something only one of them may use at a time carry the same xdist_group mark, which
+# puts them on one worker.
+E2E = $(PYTHON) -m pytest -q $(if $(filter 0,$(E2E_WORKERS)),,-n $(E2E_WORKERS) --dist loadgroup) tests/e2e
 
 e2e: test-build package
 	TARN_PACKAGE_DIR=$(abspath $(PACKAGE_DIR)) TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block \
@@ -82,8 +84,13 @@ fuzz-build: test-deps
 			-DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
 	$(FUZZ_BUILD_NICE) cmake --build $(FUZZ_DIR) -j $(JOBS)
 
-asan: fuzz-build
+asan: asan-unit asan-e2e
+
+.PHONY: asan-unit asan-e2e
+asan-unit: fuzz-build
 	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure
+
+asan-e2e: fuzz-build
 	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block \
 		TARN_RULE_BINARY=$(abspath $(FUZZ_DIR))/tarn-rule $(E2E)
 
@@ -115,7 +122,7 @@ ifdef TEST_RUN
 # on their peers; one end-to-end suite runs at a time, and the harnesses, which keep every core
 # busy for their fixed time, after both.
 fuzz-build: FUZZ_BUILD_NICE := nice -n 19
-asan: | e2e
+asan-e2e: | e2e
 fuzz-short: | asan
 endif
 
