@@ -24,6 +24,13 @@ PACKAGE_DIR ?= $(BUILD_DIR)/packages
 PACKAGE_CHECK_DIR ?= $(BUILD_DIR)/package-check
 # How long `make test` runs each fuzz harness.
 TEST_FUZZ_SECONDS ?= 10
+# How many end-to-end tests run at once (pytest-xdist; 0: one after the other in one process).
+# A test spends most of its time waiting on the simulator, the KDC or the rule tool's settle
+# time, so twice as many as there are cores, and no more than 8.
+E2E_WORKERS ?= $(shell n=$$(( $(JOBS) * 2 )); [ $$n -le 8 ] || n=8; echo $$n)
+# How many stages of `make test` run at once: the three compiles, then the suites beside the
+# clang build, then the sanitizer build's two suites.
+TEST_STAGES ?= 3
 FUZZ_CXX ?= clang++-19
 CCACHE := $(shell command -v ccache 2>/dev/null)
 CMAKE_FLAGS := -DTARN_WERROR=ON $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
@@ -39,11 +46,12 @@ SANITIZER_ENV := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 .PHONY: deps test-deps build test-build unit e2e demo bench soak fuzz fuzz-build fuzz-short asan \
 	configure-check format-check clean install package
 
-# What building, installing, packaging and the demo need; test-deps adds the test tooling.
+# What building, installing, packaging and the demo need; test-deps adds the test tooling. One
+# installs after the other, as two package installs at once would meet at dpkg's lock.
 deps:
 	scripts/install-deps
 
-test-deps:
+test-deps: deps
 	scripts/install-deps --test
 
 # A build folder is configured once (`make clean` to start over with other flags); later builds
@@ -61,9 +69,14 @@ test-build: test-deps build
 unit: test-build
 	cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
-e2e: test-build
-	TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block TARN_RULE_BINARY=$(abspath $(BUILD_DIR))/tarn-rule \
-		$(PYTHON) -m pytest -q tests/e2e
+# The end-to-end suite checks the package that `make package` leaves in PACKAGE_DIR. Tests that
+# share something only one of them may use at a time carry the same xdist_group mark, which
+# puts them on one worker.
+E2E = $(PYTHON) -m pytest -q $(if $(filter 0,$(E2E_WORKERS)),,-n $(E2E_WORKERS) --dist loadgroup) tests/e2e
+
+e2e: test-build package
+	TARN_PACKAGE_DIR=$(abspath $(PACKAGE_DIR)) TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block \
+		TARN_RULE_BINARY=$(abspath $(BUILD_DIR))/tarn-rule $(E2E)
 
 # One clang build with AddressSanitizer, UBSan and fuzzing coverage serves the harnesses and a
 # second run of the unit and end-to-end suites.
@@ -71,12 +84,17 @@ fuzz-build: test-deps
 	test -f $(FUZZ_DIR)/CMakeCache.txt || \
 		cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) $(FUZZ_FLAGS) \
 			-DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTARN_FUZZ=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	$(FUZZ_BUILD_NICE) cmake --build $(FUZZ_DIR) -j $(JOBS)
 
-asan: fuzz-build
+asan: asan-unit asan-e2e
+
+.PHONY: asan-unit asan-e2e
+asan-unit: fuzz-build
 	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure
+
+asan-e2e: fuzz-build
 	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block \
-		TARN_RULE_BINARY=$(abspath $(FUZZ_DIR))/tarn-rule $(PYTHON) -m pytest -q tests/e2e
+		TARN_RULE_BINARY=$(abspath $(FUZZ_DIR))/tarn-rule $(E2E)
 
 fuzz: fuzz-build
 	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
@@ -93,7 +111,22 @@ format-check: test-deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 	scripts/check-spdx
 
-test: format-check configure-check unit e2e asan fuzz-short
+# The stages run side by side in a make of their own, each stage's output shown in one piece when
+# it ends; the first that fails ends the run once the stages already running are done.
+test: format-check configure-check
+	+$(MAKE) --no-print-directory -j $(TEST_STAGES) --output-sync=target test-stages TEST_RUN=1
+
+.PHONY: test-stages
+test-stages: unit e2e asan fuzz-short
+
+ifdef TEST_RUN
+# The clang build gives way to the rest, filling the cores while the normal build's suites wait
+# on their peers; one end-to-end suite runs at a time, and the harnesses, which keep every core
+# busy for their fixed time, after both.
+fuzz-build: FUZZ_BUILD_NICE := nice -n 19
+asan-e2e: | e2e
+fuzz-short: | asan
+endif
 
 demo: build
 	$(PYTHON) tools/gateway-sim/demo.py $(abspath $(BUILD_DIR))/tarn-block $(abspath $(BUILD_DIR))/tarn-rule

@@ -13,6 +13,21 @@ from negotiate_server import NegotiateGate
 from syslog_socket import Syslog, namespace_usable
 
 
+# What the tests of a file share that only one of them may use at a time, when pytest-xdist runs
+# them on several workers (the Makefile runs them with --dist loadgroup): the packaging tests run
+# make in the tool's build folder, whose build step two runs at once would race on, and the
+# package is built once a process, so one worker runs them all.
+ONE_WORKER_FILES = {"test_packaging.py": "build-folder"}
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_collection_modifyitems(items):
+    for item in items:
+        group = ONE_WORKER_FILES.get(item.path.name)
+        if group is not None:
+            item.add_marker(pytest.mark.xdist_group(group))
+
+
 @pytest.fixture(autouse=True)
 def every_run_is_clean():
     """Whatever a test expects of its runs: none ends by a signal or with a sanitizer report,
