@@ -16,8 +16,9 @@ from syslog_socket import Syslog, namespace_usable
 # What the tests of a file share that only one of them may use at a time, when pytest-xdist runs
 # them on several workers (the Makefile runs them with --dist loadgroup): the packaging tests run
 # make in the tool's build folder, whose build step two runs at once would race on, and the
-# package is built once a process, so one worker runs them all.
-ONE_WORKER_FILES = {"test_packaging.py": "build-folder"}
+# package is built once a process, so one worker runs them all; the CrowdSec tests share one
+# Local API per module, which one worker starts once rather than each worker its own.
+ONE_WORKER_FILES = {"test_packaging.py": "build-folder", "test_crowdsec.py": "crowdsec"}
 
 
 @pytest.hookimpl(tryfirst=True)
