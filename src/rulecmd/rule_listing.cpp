@@ -104,26 +104,25 @@ class ListingWriter {
 
 }  // namespace
 
-void writeRuleHeader(TerminalLines& lines, int64_t id, rule::RuleLayout layout,
-                     const json::Value& rule) {
+const json::Value* writeRuleTop(TerminalLines& lines, int64_t id, rule::RuleLayout layout,
+                                const json::Value& rule) {
     const auto lead = "правило " + std::to_string(id) + ", формат " + rule::layoutName(layout);
     const auto* name = rule.find("name");
     if (name != nullptr && name->isString())
         lines.line(lead + ", имя ", shownText(name->text()));
     else
         lines.line(lead);
+    const auto* senders = rule::findSenderArray(rule);
+    if (senders == nullptr) lines.line("списка отправителей нет");
+    return senders;
 }
 
 void writeRuleListing(std::ostream& out, int64_t id, const json::Value& rule,
                       const ListingView& view) {
     TerminalLines lines(out, view.columns);
     const auto layout = rule::detectRuleVersion(rule);
-    writeRuleHeader(lines, id, layout, rule);
-    const auto* senders = rule::findSenderArray(rule);
-    if (senders == nullptr) {
-        lines.line("списка отправителей нет");
-        return;
-    }
+    const auto* senders = writeRuleTop(lines, id, layout, rule);
+    if (senders == nullptr) return;
     ListingWriter writer(lines, *senders);
     if (layout == rule::RuleLayout::Legacy)
         writer.legacy(*senders);

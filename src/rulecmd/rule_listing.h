@@ -29,8 +29,9 @@ struct ListingView {
 void writeRuleListing(std::ostream& out, int64_t id, const json::Value& rule,
                       const ListingView& view = {});
 
-// The first line of the listing and of the summary: id, layout and name.
-void writeRuleHeader(TerminalLines& lines, int64_t id, rule::RuleLayout layout,
-                     const json::Value& rule);
+// The first line of both views ("правило N, формат F[, имя NAME]"), then the rule's sender list,
+// or null after a line saying that it has none.
+const json::Value* writeRuleTop(TerminalLines& lines, int64_t id, rule::RuleLayout layout,
+                                const json::Value& rule);
 
 }  // namespace tarn::rulecmd

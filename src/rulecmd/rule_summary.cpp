@@ -88,12 +88,8 @@ void writeRuleSummary(std::ostream& out, int64_t id, const json::Value& rule,
                       const ListingView& view) {
     TerminalLines lines(out, view.columns);
     const auto layout = rule::detectRuleVersion(rule);
-    writeRuleHeader(lines, id, layout, rule);
-    const auto* senders = rule::findSenderArray(rule);
-    if (senders == nullptr) {
-        lines.line("списка отправителей нет");
-        return;
-    }
+    const auto* senders = writeRuleTop(lines, id, layout, rule);
+    if (senders == nullptr) return;
     const auto counts = countSenders(*senders, layout, view.desc);
     writeGroupRows(lines, counts);
     lines.line("итого: ", totalsText(counts, layout));

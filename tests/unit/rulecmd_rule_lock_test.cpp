@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "rulecmd/rule_lock.h"
+#include "scratch_folders.h"
 
 namespace {
 
@@ -25,28 +26,13 @@ using tarn::rulecmd::lockFileName;
 using tarn::rulecmd::openLockFolder;
 using tarn::rulecmd::openSharedLockFolder;
 
-class RulecmdRuleLock : public testing::Test {
+class RulecmdRuleLock : public tarn::testing::ScratchFolders {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "rule-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    std::string folder(const std::string& name, mode_t mode) {
-        const auto path = root_ / name;
-        fs::create_directory(path);
-        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
-        return path.string();
-    }
-
     // The folder the open descriptor names.
     static std::string pathOf(const FileDescriptor& fd) {
         return fs::read_symlink("/proc/self/fd/" + std::to_string(fd.get())).string();
     }
 
-    fs::path root_;
     const uid_t me_ = ::geteuid();
 };
 

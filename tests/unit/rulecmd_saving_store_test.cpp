@@ -16,6 +16,7 @@
 #include "json/json.h"
 #include "rulecmd/rule_backup.h"
 #include "rulecmd/saving_store.h"
+#include "scratch_folders.h"
 
 namespace {
 
@@ -55,22 +56,8 @@ struct Line {
     bool failed;
 };
 
-class RulecmdSavingStore : public testing::Test {
+class RulecmdSavingStore : public tarn::testing::ScratchFolders {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "saving-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    std::string folder(const std::string& name, mode_t mode) {
-        const auto path = root_ / name;
-        fs::create_directory(path);
-        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
-        return path.string();
-    }
-
     std::unique_ptr<RuleBackups> backups(const std::string& path) {
         auto opened = openBackupFolder(path, ::geteuid());
         EXPECT_TRUE(opened) << opened.error().message;
@@ -105,7 +92,6 @@ class RulecmdSavingStore : public testing::Test {
         return text.str();
     }
 
-    fs::path root_;
     std::vector<Line> lines_;
 };
 
