@@ -71,12 +71,18 @@ unit: test-build
 
 # The end-to-end suite checks the package that `make package` leaves in PACKAGE_DIR. Tests that
 # share something only one of them may use at a time carry the same xdist_group mark, which
-# puts them on one worker.
-E2E = $(PYTHON) -m pytest -q $(if $(filter 0,$(E2E_WORKERS)),,-n $(E2E_WORKERS) --dist loadgroup) tests/e2e
+# puts them on one worker. Tests whose outcome rests on the machine's timing (many rival runs
+# racing the lost-update guard's settle time) carry the mark "alone" and run after the others,
+# with no worker beside them. $(call e2e_suite,VARIABLES) runs the suite with those set.
+E2E_RUN = $(PYTHON) -m pytest -q
+e2e_suite = $(if $(filter 0,$(E2E_WORKERS)),env $(1) $(E2E_RUN) tests/e2e,\
+	env $(1) $(E2E_RUN) -n $(E2E_WORKERS) --dist loadgroup -m "not alone" tests/e2e && \
+	env $(1) $(E2E_RUN) -m alone tests/e2e)
 
 e2e: test-build package
-	TARN_PACKAGE_DIR=$(abspath $(PACKAGE_DIR)) TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block \
-		TARN_RULE_BINARY=$(abspath $(BUILD_DIR))/tarn-rule $(E2E)
+	$(call e2e_suite,TARN_PACKAGE_DIR=$(abspath $(PACKAGE_DIR)) \
+		TARN_BINARY=$(abspath $(BUILD_DIR))/tarn-block \
+		TARN_RULE_BINARY=$(abspath $(BUILD_DIR))/tarn-rule)
 
 # One clang build with AddressSanitizer, UBSan and fuzzing coverage serves the harnesses and a
 # second run of the unit and end-to-end suites.
@@ -93,8 +99,8 @@ asan-unit: fuzz-build
 	cd $(FUZZ_DIR) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure
 
 asan-e2e: fuzz-build
-	$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block \
-		TARN_RULE_BINARY=$(abspath $(FUZZ_DIR))/tarn-rule $(E2E)
+	$(call e2e_suite,$(SANITIZER_ENV) TARN_BINARY=$(abspath $(FUZZ_DIR))/tarn-block \
+		TARN_RULE_BINARY=$(abspath $(FUZZ_DIR))/tarn-rule)
 
 fuzz: fuzz-build
 	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)

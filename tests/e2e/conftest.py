@@ -21,6 +21,11 @@ from syslog_socket import Syslog, namespace_usable
 ONE_WORKER_FILES = {"test_packaging.py": "build-folder", "test_crowdsec.py": "crowdsec"}
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "alone: the outcome rests on the machine's timing; run with no other test beside it")
+
+
 @pytest.hookimpl(tryfirst=True)
 def pytest_collection_modifyitems(items):
     for item in items:

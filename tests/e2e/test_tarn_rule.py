@@ -443,6 +443,7 @@ def concurrent_runs(sim, certs, local_config, tmp_path, action, feeds):
 
 # Rivals on other machines share no lock: each run's guard alone must keep its change. Two rounds
 # of each; a rule of 10,000 groups makes each fetch-to-save window as long as a real rule's.
+@pytest.mark.alone
 @pytest.mark.skipif(e2e_support.tool_is_sanitized(), reason="timing of many runs; the normal build checks it")
 @pytest.mark.parametrize("runs,per_run", [(8, 50), (30, 1)])
 def test_runs_on_machines_that_share_no_lock_lose_nothing(sim, certs, local_config, tmp_path, runs, per_run):
