@@ -55,6 +55,7 @@ def commands():
         Command("show --json", rule_binary(), ("show", "--id", "1", "--json"), False),
         Command("check", rule_binary(), ("check", "--id", "1", "--email", "spam@bad.example"), False),
         Command("apply", rule_binary(), ("apply", "--id", "1", "--action", "add", "--file", "{feed}"), True),
+        Command("sync", rule_binary(), ("sync", "--id", "1", "--desc", "Спам", "--file", "{feed}"), True),
         Command("restore", rule_binary(), ("restore", "--id", "1", "--file", "{backup}"), True),
         Command("expire", rule_binary(), ("expire", "--id", "1"), True),
         Command("crowdsec", rule_binary(), ("crowdsec", "--id", "1", "--once"), True),
@@ -335,6 +336,7 @@ def rule_words(*words):
 SHOWN_RUNS = [
     ("show v3", rule_words("show", "--id", "1"), True),
     ("show legacy", rule_words("show", "--id", "2"), True),
+    ("show a summary", rule_words("show", "--id", "1", "--summary"), True),
     ("check an address in a hostile group", rule_words("check", "--id", "1", "--email", "spam@bad.example"), True),
     ("check an address inside a network", rule_words("check", "--id", "1", "--ip", "192.0.2.7"), True),
     ("check legacy", rule_words("check", "--id", "2", "--email", "spam@bad.example"), False),
