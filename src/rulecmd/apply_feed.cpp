@@ -19,6 +19,17 @@ std::vector<size_t> changedPositions(std::span<const rule::EditOutcome> outcomes
     return changed;
 }
 
+}  // namespace
+
+std::vector<size_t> addedPositions(std::span<const rule::EditOutcome> outcomes) {
+    std::vector<size_t> added;
+    for (size_t n = 0; n < outcomes.size(); ++n)
+        if (outcomes[n] == rule::EditOutcome::Added) added.push_back(n);
+    return added;
+}
+
+namespace {
+
 using Removes = std::function<bool(rule::AddressKind, std::string_view)>;
 
 // The feed's addresses that the removal took, each at its first feed position, in feed order.

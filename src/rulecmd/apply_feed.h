@@ -22,6 +22,10 @@ namespace tarn::rulecmd {
 // Added addresses with another form in the rule that a report names; the rest are counted.
 inline constexpr size_t kMaxNamedTwins = 1000;
 
+// The feed positions whose outcome is Added: the addresses whose twins a report names, and those
+// the look after a save adds again.
+std::vector<size_t> addedPositions(std::span<const rule::EditOutcome> outcomes);
+
 struct ApplyRequest {
     rule::EditAction action = rule::EditAction::Add;
     std::string desc;

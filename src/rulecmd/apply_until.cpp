@@ -16,13 +16,6 @@ Result<rule::DatedAdd> addUntil(json::Document& rule, const ApplyRequest& reques
     return added;
 }
 
-std::vector<size_t> addedPositions(std::span<const rule::EditOutcome> outcomes) {
-    std::vector<size_t> added;
-    for (size_t n = 0; n < outcomes.size(); ++n)
-        if (outcomes[n] == rule::EditOutcome::Added) added.push_back(n);
-    return added;
-}
-
 }  // namespace
 
 Result<ApplyResult> addUntilGuarded(tool::RuleStore& store, const ApplyRequest& request,

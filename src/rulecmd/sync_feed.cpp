@@ -64,10 +64,8 @@ Result<SyncOutcome> syncFeed(tool::RuleStore& store, const SyncRequest& request,
     outcome.outcomes = std::move(synced->sync.outcomes);
     outcome.removal = std::move(synced->sync.removal);
     outcome.moved = std::move(synced->moved);
-    std::vector<size_t> added;
-    for (size_t n = 0; n < outcome.outcomes.size(); ++n)
-        if (outcome.outcomes[n] == rule::EditOutcome::Added) added.push_back(n);
-    outcome.twins = rule::findTwins(outcome.rule.root(), index, added, kMaxNamedTwins);
+    outcome.twins = rule::findTwins(outcome.rule.root(), index, addedPositions(outcome.outcomes),
+                                    kMaxNamedTwins);
     const bool changes = rule::SyncResult{outcome.outcomes, outcome.removal}.changesRule() ||
                          std::ranges::find(outcome.moved, true) != outcome.moved.end();
     if (request.dryRun || !changes) return outcome;
